@@ -1,0 +1,48 @@
+#include "textio/Channel.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "textio/Runtime.h"
+
+namespace Channels {
+namespace {
+char8_t consoleBuffer[64 * 1024];
+}
+Channel closed = {};
+Channel console = {consoleBuffer, consoleBuffer, consoleBuffer, IOResult::notKnown, Channel::Kind::console,
+                   0, consoleBuffer, sizeof consoleBuffer, "standard input"};
+}  // namespace Channels
+
+void Channel::FindMark() noexcept {
+  const void* lf = cur < end ? std::memchr(cur, '\n', static_cast<std::size_t>(end - cur)) : nullptr;
+  mark = lf ? static_cast<const char8_t*>(lf) : end;
+}
+
+bool Channel::Refill() {
+  if (cur < end) return true;
+  switch (kind) {
+    case Kind::notOpen:
+      throw Runtime::Error("read from a channel that is not open");
+    case Kind::arguments:
+      return false;
+    case Kind::file:
+    case Kind::console:
+      break;
+  }
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, capacity);
+    if (n > 0) {
+      cur = buffer;
+      end = buffer + n;
+      FindMark();
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    cur = end = mark = buffer;
+    if (n == 0 || kind == Kind::console) return false;  // standard input that cannot be read ends there
+    throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
+  }
+}

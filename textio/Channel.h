@@ -1,0 +1,69 @@
+// A text channel: a byte buffer with a cursor, the line mark (LF) ahead of the
+// cursor, and the result of the last read. Files, standard input and the
+// program's arguments are all read through one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace IOResult {
+enum ReadResults : std::uint8_t {
+  notKnown = 0,
+  allRight = 1,
+  outOfRange = 2,
+  wrongFormat = 3,
+  endOfLine = 4,
+  endOfInput = 5,
+};
+}  // namespace IOResult
+
+struct Channel {
+  enum class Kind : std::uint8_t { notOpen, file, console, arguments };
+
+  // Below `mark` every byte is ordinary: `mark` is the next line mark in the
+  // buffer, or `end` when the buffer holds none. So the common read is one
+  // comparison and one pointer step.
+  const char8_t* cur;
+  const char8_t* mark;
+  const char8_t* end;
+  IOResult::ReadResults result;
+  Kind kind;
+  int fd;                // file and console channels
+  char8_t* buffer;       // file and console channels
+  std::size_t capacity;  // of buffer
+  char name[64];         // for messages; cut when longer
+
+  // Points `mark` at the next line mark at or after `cur`.
+  void FindMark() noexcept;
+  // Reads more input into the buffer once `cur` has reached `end`. False at the
+  // end of the input; raises Runtime::Error on a read error or a closed channel.
+  bool Refill();
+  // Makes sure `cur` < `end` unless the input has ended; false at its end.
+  bool HasByte() { return cur < end || Refill(); }
+  // Passes the byte at `cur`, finding the next mark when it was one.
+  void Step() noexcept {
+    if (cur++ == mark) FindMark();
+  }
+};
+
+// A channel handle, copied by value. A handle that no open has set, or whose
+// open failed, or that was closed, names the closed channel.
+class ChanId {
+public:
+  constexpr ChanId() noexcept;
+  constexpr explicit ChanId(Channel* channel) noexcept : channel_(channel) {}
+  Channel* operator->() const noexcept { return channel_; }
+  Channel& operator*() const noexcept { return *channel_; }
+  bool IsOpen() const noexcept { return channel_->kind != Channel::Kind::notOpen; }
+  friend bool operator==(ChanId, ChanId) = default;
+
+private:
+  Channel* channel_;
+};
+
+namespace Channels {
+extern Channel closed;  // every operation on it but Close and ReadResult raises an error
+extern Channel console;  // standard input
+}  // namespace Channels
+
+constexpr ChanId::ChanId() noexcept : channel_(&Channels::closed) {}

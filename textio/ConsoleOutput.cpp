@@ -1,0 +1,61 @@
+#include "textio/ConsoleOutput.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "textio/Runtime.h"
+
+namespace ConsoleOutput {
+namespace {
+
+constexpr std::size_t capacity = 128 * 1024;
+char8_t storage[capacity];
+char writeError[128] = "write error";
+
+// Writes storage[0, pos) and empties the buffer, whatever the outcome.
+bool WritePending() noexcept {
+  const char8_t* from = storage;
+  const char8_t* to = out.pos;
+  out.pos = storage;
+  while (from < to) {
+    ssize_t n = ::write(STDOUT_FILENO, from, static_cast<std::size_t>(to - from));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::snprintf(writeError, sizeof writeError, "write error: %s", std::strerror(errno));
+      return false;
+    }
+    from += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+Buffer out = {storage, storage + capacity};
+
+void MakeRoom() { Flush(); }
+
+void Flush() {
+  if (!WritePending()) throw Runtime::Error("%s", writeError);
+}
+
+bool TryFlush() noexcept { return WritePending(); }
+
+const char* WriteErrorText() noexcept { return writeError; }
+
+void Put(const char* text, std::size_t length) {
+  while (length > 0) {
+    if (out.pos == out.limit) MakeRoom();
+    std::size_t room = static_cast<std::size_t>(out.limit - out.pos);
+    std::size_t n = length < room ? length : room;
+    std::memcpy(out.pos, text, n);
+    out.pos += n;
+    text += n;
+    length -= n;
+  }
+}
+
+}  // namespace ConsoleOutput

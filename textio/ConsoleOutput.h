@@ -1,0 +1,37 @@
+// Standard output through one large buffer. Bytes are stored as char8_t, which
+// unlike char aliases nothing else, so a loop that writes characters can keep
+// its cursors in registers.
+#pragma once
+
+#include <cstddef>
+
+namespace ConsoleOutput {
+
+struct Buffer {
+  char8_t* pos;    // next free byte
+  char8_t* limit;  // the buffer is full when pos reaches limit: one comparison per byte
+};
+
+extern Buffer out;
+
+// Writes out the full buffer; raises Runtime::Error when the write fails.
+void MakeRoom();
+
+inline void Put(char c) {
+  if (out.pos == out.limit) [[unlikely]]
+    MakeRoom();
+  *out.pos++ = static_cast<char8_t>(c);
+}
+
+void Put(const char* text, std::size_t length);
+
+// Writes out everything pending; raises Runtime::Error when the write fails.
+void Flush();
+
+// As Flush, but returns false instead of raising; pending output is dropped.
+bool TryFlush() noexcept;
+
+// What the last failed write met, as "write error: ...".
+const char* WriteErrorText() noexcept;
+
+}  // namespace ConsoleOutput

@@ -1,0 +1,26 @@
+// The console: standard output and standard input, without naming a channel.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "textio/ConsoleOutput.h"
+#include "textio/Text.h"
+
+namespace STextIO {
+
+inline void WriteChar(char ch) { ConsoleOutput::Put(ch); }
+inline void WriteLn() { ConsoleOutput::Put('\n'); }
+inline void WriteString(std::string_view s) { ConsoleOutput::Put(s.data(), s.size()); }
+// A literal or a buffer: its text, up to the first NUL.
+template <std::size_t N>
+void WriteString(const char (&s)[N]) { WriteString(TextOf(s)); }
+
+// One console line without its mark, at most `capacity` characters of it; the
+// rest of a longer line is passed over. Pending output is shown first. At the
+// end of the input, or when it cannot be read, nothing is stored.
+void ReadString(char* s, std::size_t capacity);
+template <std::size_t N>
+void ReadString(char (&s)[N]) { ReadString(s, N); }
+
+}  // namespace STextIO

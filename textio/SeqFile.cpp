@@ -1,0 +1,103 @@
+#include "textio/SeqFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/Runtime.h"
+
+namespace SeqFile {
+namespace {
+
+constexpr std::size_t bufferSize = 128 * 1024;
+Channel files[16];  // zero-initialised: every slot starts closed
+
+OpenResults FromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return noSuchFile;
+    case EACCES:
+    case EPERM:
+      return notPermitted;
+    case EMFILE:
+    case ENFILE:
+      return tooManyOpen;
+    case ENAMETOOLONG:
+      return badName;
+    case EISDIR:
+    case ENXIO:  // a socket, or a device that is not there
+      return notATextFile;
+    default:
+      return otherProblem;
+  }
+}
+
+Channel* FreeSlot() {
+  for (Channel& c : files)
+    if (c.kind == Channel::Kind::notOpen) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& res) {
+  cid = ChanId();
+  char path[PATH_MAX];
+  if (flags & ~read) {
+    res = badFlags;
+    return;
+  }
+  if (name.empty() || name.size() >= sizeof path || name.find('\0') != std::string_view::npos) {
+    res = badName;
+    return;
+  }
+  Channel* slot = FreeSlot();
+  if (!slot) {
+    res = tooManyOpen;
+    return;
+  }
+  std::memcpy(path, name.data(), name.size());
+  path[name.size()] = '\0';
+
+  // Non-blocking, so that a pipe or device named like the file cannot hang the
+  // open; only regular files are taken, so that needs no undoing.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    res = FromErrno(errno);
+    return;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    res = notATextFile;
+    return;
+  }
+  auto* buffer = static_cast<char8_t*>(std::malloc(bufferSize));
+  if (!buffer) {
+    ::close(fd);
+    throw Runtime::Error("out of storage opening %s", path);
+  }
+  *slot = {buffer, buffer, buffer, IOResult::notKnown, Channel::Kind::file, fd, buffer, bufferSize, {}};
+  StoreText(slot->name, sizeof slot->name - 1, path, name.size());
+  slot->name[sizeof slot->name - 1] = '\0';
+  cid = ChanId(slot);
+  res = opened;
+}
+
+void Close(ChanId& cid) {
+  Channel& c = *cid;
+  if (c.kind == Channel::Kind::file) {
+    ::close(c.fd);
+    std::free(c.buffer);
+    c = {};
+  }
+  cid = ChanId();
+}
+
+}  // namespace SeqFile

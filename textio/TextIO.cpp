@@ -1,0 +1,67 @@
+#include "textio/TextIO.h"
+
+#include "textio/ChannelText.h"
+
+namespace TextIO {
+
+void ReadCharAtMark(ChanId cid, char& ch) {
+  Channel& c = *cid;
+  for (;;) {
+    if (c.cur < c.mark) {
+      ch = static_cast<char>(*c.cur++);
+      c.result = IOResult::allRight;
+      return;
+    }
+    if (c.cur < c.end) {  // at the line mark, which stays
+      ch = '\n';
+      c.result = IOResult::endOfLine;
+      return;
+    }
+    if (!c.Refill()) {
+      ch = '\0';
+      c.result = IOResult::endOfInput;
+      return;
+    }
+  }
+}
+
+void SkipLine(ChanId cid) {
+  Channel& c = *cid;
+  while (c.HasByte()) {
+    if (c.mark < c.end) {
+      c.cur = c.mark + 1;
+      c.FindMark();
+      c.result = IOResult::allRight;
+      return;
+    }
+    c.cur = c.end;
+  }
+  c.result = IOResult::endOfInput;
+}
+
+void ReadRestLine(ChanId cid, char* s, std::size_t capacity) {
+  Channel& c = *cid;
+  bool sawCharacter = CopyToMark(c, s, capacity);
+  if (sawCharacter)
+    c.result = IOResult::allRight;
+  else
+    c.result = c.cur < c.end ? IOResult::endOfLine : IOResult::endOfInput;
+}
+
+void ReadToken(ChanId cid, char* s, std::size_t capacity) {
+  Channel& c = *cid;
+  auto blank = [](char8_t b) { return b == ' ' || b == '\t'; };
+  while (c.HasByte() && c.cur < c.mark && blank(*c.cur)) c.Step();
+  std::size_t stored = 0;
+  while (c.HasByte() && c.cur < c.mark && !blank(*c.cur)) {
+    if (stored < capacity) s[stored++] = static_cast<char>(*c.cur);
+    c.Step();
+  }
+  if (stored < capacity) s[stored] = '\0';
+  if (stored > 0)
+    c.result = IOResult::allRight;
+  else
+    c.result = c.cur < c.end ? IOResult::endOfLine : IOResult::endOfInput;
+}
+
+}  // namespace TextIO
