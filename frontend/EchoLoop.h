@@ -9,14 +9,20 @@
 #include "textio/STextIO.h"
 #include "textio/TextIO.h"
 
-inline void EchoLoop(ChanId c, char& ch, std::uint32_t& n) {
+inline void EchoLoop(ChanId cid, char& chVariable, std::uint32_t& n) {
+  // The channel's cursor, the output position and the character stay in
+  // registers while the loop runs; the caller's character gets its last value.
+  TextIO::Hold c(cid);
+  STextIO::Hold console;
+  char ch;
   TextIO::ReadChar(c, ch);
   while (IOResult::ReadResult(c) != IOResult::endOfInput) {
     if (IOResult::ReadResult(c) == IOResult::endOfLine) {
       n += 1;
       TextIO::SkipLine(c);
     }
-    STextIO::WriteChar(ch);  // at a line mark, the LF that the read left
+    STextIO::WriteChar(console, ch);  // at a line mark, the LF that the read left
     TextIO::ReadChar(c, ch);
   }
+  chVariable = ch;
 }

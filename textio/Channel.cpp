@@ -21,6 +21,16 @@ void Channel::FindMark() noexcept {
   mark = lf ? static_cast<const char8_t*>(lf) : end;
 }
 
+void Channel::ReadyAtMark() {
+  if (cur < mark) {
+    result = IOResult::notKnown;
+  } else if (cur < end || Refill()) {
+    result = cur < mark ? IOResult::notKnown : IOResult::endOfLine;
+  } else {
+    result = IOResult::endOfInput;
+  }
+}
+
 bool Channel::Refill() {
   if (cur < end) return true;
   switch (kind) {

@@ -38,6 +38,10 @@ struct Channel {
   // Reads more input into the buffer once `cur` has reached `end`. False at the
   // end of the input; raises Runtime::Error on a read error or a closed channel.
   bool Refill();
+  // At `mark`: refills a drained buffer and sets `result` to what a read meets
+  // there: endOfLine, endOfInput, or notKnown when an ordinary character
+  // follows after all.
+  void ReadyAtMark();
   // Makes sure `cur` < `end` unless the input has ended; false at its end.
   bool HasByte() { return cur < end || Refill(); }
   // Passes the byte at `cur`, finding the next mark when it was one.

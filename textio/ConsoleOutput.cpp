@@ -14,17 +14,20 @@ namespace {
 constexpr std::size_t capacity = 128 * 1024;
 char8_t storage[capacity];
 char writeError[128] = "write error";
+bool failed = false;  // once a write has failed, output is dropped
 
 // Writes storage[0, pos) and empties the buffer, whatever the outcome.
 bool WritePending() noexcept {
   const char8_t* from = storage;
   const char8_t* to = out.pos;
   out.pos = storage;
+  if (failed) return false;
   while (from < to) {
     ssize_t n = ::write(STDOUT_FILENO, from, static_cast<std::size_t>(to - from));
     if (n < 0) {
       if (errno == EINTR) continue;
       std::snprintf(writeError, sizeof writeError, "write error: %s", std::strerror(errno));
+      failed = true;
       return false;
     }
     from += n;
@@ -37,6 +40,12 @@ bool WritePending() noexcept {
 Buffer out = {storage, storage + capacity};
 
 void MakeRoom() { Flush(); }
+
+Buffer MakeRoom(Buffer held) {
+  out.pos = held.pos;
+  Flush();
+  return out;
+}
 
 void Flush() {
   if (!WritePending()) throw Runtime::Error("%s", writeError);

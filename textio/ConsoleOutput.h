@@ -16,6 +16,8 @@ extern Buffer out;
 
 // Writes out the full buffer; raises Runtime::Error when the write fails.
 void MakeRoom();
+// The same for a loop that holds the buffer's position; gives it back emptied.
+Buffer MakeRoom(Buffer held);
 
 inline void Put(char c) {
   if (out.pos == out.limit) [[unlikely]]

@@ -5,11 +5,17 @@
 #include <string_view>
 
 #include "textio/ConsoleOutput.h"
+#include "textio/Hold.h"
 #include "textio/Text.h"
 
 namespace STextIO {
 
 inline void WriteChar(char ch) { ConsoleOutput::Put(ch); }
+inline void WriteChar(Hold& console, char ch) {
+  if (console.at.pos == console.at.limit) [[unlikely]]
+    console.at = ConsoleOutput::MakeRoom(console.at);
+  *console.at.pos++ = static_cast<char8_t>(ch);
+}
 inline void WriteLn() { ConsoleOutput::Put('\n'); }
 inline void WriteString(std::string_view s) { ConsoleOutput::Put(s.data(), s.size()); }
 // A literal or a buffer: its text, up to the first NUL.

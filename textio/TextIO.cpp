@@ -4,27 +4,6 @@
 
 namespace TextIO {
 
-void ReadCharAtMark(ChanId cid, char& ch) {
-  Channel& c = *cid;
-  for (;;) {
-    if (c.cur < c.mark) {
-      ch = static_cast<char>(*c.cur++);
-      c.result = IOResult::allRight;
-      return;
-    }
-    if (c.cur < c.end) {  // at the line mark, which stays
-      ch = '\n';
-      c.result = IOResult::endOfLine;
-      return;
-    }
-    if (!c.Refill()) {
-      ch = '\0';
-      c.result = IOResult::endOfInput;
-      return;
-    }
-  }
-}
-
 void SkipLine(ChanId cid) {
   Channel& c = *cid;
   while (c.HasByte()) {
@@ -37,6 +16,27 @@ void SkipLine(ChanId cid) {
     c.cur = c.end;
   }
   c.result = IOResult::endOfInput;
+}
+
+namespace {
+Span HandBack(Channel* channel, Span at) {
+  channel->cur = at.cur;
+  channel->mark = at.mark;
+  return at;
+}
+Span SpanOf(const Channel* channel) { return {channel->cur, channel->mark}; }
+}  // namespace
+
+Span ReadyAtMark(Channel* channel, Span at) {
+  HandBack(channel, at);
+  channel->ReadyAtMark();
+  return SpanOf(channel);
+}
+
+Span SkipLine(Channel* channel, Span at) {
+  HandBack(channel, at);
+  SkipLine(ChanId(channel));
+  return SpanOf(channel);
 }
 
 void ReadRestLine(ChanId cid, char* s, std::size_t capacity) {

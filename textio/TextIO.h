@@ -5,26 +5,52 @@
 #include <cstddef>
 
 #include "textio/Channel.h"
+#include "textio/Hold.h"
 
 namespace TextIO {
 
-// The path of ReadChar at a line mark or at the end of the buffer.
-void ReadCharAtMark(ChanId cid, char& ch);
+// What ReadChar stores at a line mark and at the end of the input.
+inline char CharAtMark(IOResult::ReadResults result) { return result == IOResult::endOfLine ? '\n' : '\0'; }
 
 // The next character. At a line mark: endOfLine, ch is LF, the mark stays.
 // At the end of the input: endOfInput, ch is NUL.
 inline void ReadChar(ChanId cid, char& ch) {
   Channel& c = *cid;
-  if (c.cur < c.mark) [[likely]] {
-    ch = static_cast<char>(*c.cur++);
-    c.result = IOResult::allRight;
-    return;
+  if (c.cur >= c.mark) [[unlikely]] {
+    c.ReadyAtMark();
+    if (c.cur >= c.mark) {
+      ch = CharAtMark(c.result);
+      return;
+    }
   }
-  ReadCharAtMark(cid, ch);
+  ch = static_cast<char>(*c.cur++);
+  c.result = IOResult::allRight;
 }
 
 // Skips the input up to and including the next line mark.
 void SkipLine(ChanId cid);
+
+// The same two operations on a held channel.
+Span ReadyAtMark(Channel* channel, Span at);
+Span SkipLine(Channel* channel, Span at);
+
+inline void ReadChar(Hold& c, char& ch) {
+  if (c.at.cur >= c.at.mark) [[unlikely]] {
+    c.at = ReadyAtMark(c.channel, c.at);
+    if (c.at.cur >= c.at.mark) {
+      c.result = c.channel->result;
+      ch = CharAtMark(c.result);
+      return;
+    }
+  }
+  ch = static_cast<char>(*c.at.cur++);
+  c.result = IOResult::allRight;
+}
+
+inline void SkipLine(Hold& c) {
+  c.at = SkipLine(c.channel, c.at);
+  c.result = c.channel->result;
+}
 
 // The rest of the line, without its mark, which stays in the channel. Keeps at
 // most `capacity` characters and passes over the rest of a longer line.
