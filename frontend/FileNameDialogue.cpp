@@ -1,5 +1,6 @@
 #include "frontend/FileNameDialogue.h"
 
+#include "frontend/NameCompletion.h"
 #include "textio/Runtime.h"
 #include "textio/STextIO.h"
 #include "textio/Strings.h"
@@ -8,8 +9,6 @@ char theFileName[129];
 std::uint32_t thelength;
 
 namespace {
-
-constexpr std::uint32_t completionLimit = 124;  // longest name ending in "." that is completed
 
 // Empties theFileName, writes the prompt and reads the answer.
 void AskForName(std::string_view prompt) {
@@ -34,17 +33,16 @@ void EchoingDialogue() {
 
 void CompletingDialogue(std::string_view prompt) {
   AskForName(prompt);
-  thelength = Strings::Length(theFileName);
-  if (thelength == 0) Leave();
-  if (theFileName[thelength - 1] == '.') {
-    if (thelength > completionLimit) {
+  switch (CompleteName(theFileName, thelength)) {
+    case Completion::leave:
+      Leave();
+    case Completion::tooLong:
       STextIO::WriteString("File name too long");
       STextIO::WriteLn();
       STextIO::WriteString("Halting");
       HALT(-1);
-    }
-    Strings::Concat(theFileName, "pl0", theFileName);
+    case Completion::accepted:
+      STextIO::WriteString(theFileName);
+      STextIO::WriteLn();
   }
-  STextIO::WriteString(theFileName);
-  STextIO::WriteLn();
 }
