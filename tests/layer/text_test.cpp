@@ -1,0 +1,137 @@
+// Texts, numbers and the console.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console_capture.h"
+#include "textio/NumberIO.h"
+#include "textio/Runtime.h"
+#include "textio/STextIO.h"
+#include "textio/SWholeIO.h"
+#include "textio/Strings.h"
+
+namespace {
+
+TEST(Strings, ConcatOntoItsOwnFirstSource) {
+  char name[129] = "abc.";
+  Strings::Concat(name, "pl0", name);
+  EXPECT_STREQ(name, "abc.pl0");
+  EXPECT_EQ(Strings::Length(name), 7u);
+}
+
+TEST(Strings, ConcatOntoItsOwnSecondSourceAndBoth) {
+  char d[16] = "tail";
+  Strings::Concat("head-", d, d);
+  EXPECT_STREQ(d, "head-tail");
+  Strings::Concat(d, d, d);
+  EXPECT_EQ(std::string(d, sizeof d), "head-tailhead-ta");  // cut to the 16 characters of d, no NUL left
+}
+
+TEST(Strings, ConcatThatFillsTheBufferLeavesNoNul) {
+  char d[5] = "ab";
+  Strings::Concat(d, "cde", d);
+  EXPECT_EQ(std::string(d, 5), "abcde");
+  EXPECT_EQ(Strings::Length(d), 5u);
+}
+
+struct FieldCase {
+  std::int64_t value;  // written by WriteCard when not negative, else by WriteInt
+  std::uint32_t width;
+  const char* expected;
+};
+
+class Fields : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(Fields, RightJustifiedOrWhole) {
+  const FieldCase& c = GetParam();
+  std::string out = CaptureOutput([&] {
+    if (c.value >= 0 && c.value <= UINT32_MAX)
+      SWholeIO::WriteCard(static_cast<std::uint32_t>(c.value), c.width);
+    NumberIO::WriteInt(static_cast<std::int32_t>(c.value), c.width);
+  });
+  std::string once = c.expected;
+  EXPECT_EQ(out, c.value >= 0 && c.value <= INT32_MAX ? once + once : once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, Fields,
+    ::testing::Values(FieldCase{1, 6, "     1"}, FieldCase{42, 5, "   42"}, FieldCase{0, 0, "0"},
+                      FieldCase{123456, 5, "123456"}, FieldCase{-7, 5, "   -7"},
+                      FieldCase{INT32_MIN, 5, "-2147483648"}, FieldCase{INT32_MAX, 12, "  2147483647"},
+                      FieldCase{-12345, 6, "-12345"}));
+
+TEST(SWholeIO, LargestCardinal) {
+  EXPECT_EQ(CaptureOutput([] { SWholeIO::WriteCard(UINT32_MAX, 6); }), "4294967295");
+}
+
+TEST(STextIO, WritesBuffersUpToTheirNulAndLiteralsWhole) {
+  char full[3] = {'a', 'b', 'c'};
+  char shorter[8] = "xy";
+  EXPECT_EQ(CaptureOutput([&] {
+              STextIO::WriteString(full);
+              STextIO::WriteString(shorter);
+              STextIO::WriteString("Leaving .... bye ! ");
+              STextIO::WriteLn();
+              STextIO::WriteChar('\0');
+            }),
+            std::string("abcxyLeaving .... bye ! \n\0", 26));
+}
+
+struct ReadStringCase {
+  const char* input;
+  std::string first;   // what the first read leaves ("?" stays when nothing is stored)
+  std::string second;  // and the second
+};
+
+class ReadString : public ::testing::TestWithParam<ReadStringCase> {};
+
+TEST_P(ReadString, OneLineEachWithoutItsMark) {
+  char first[6] = "?", second[6] = "?";
+  WithInput(GetParam().input, [&] {
+    STextIO::ReadString(first);
+    STextIO::ReadString(second);
+  });
+  EXPECT_EQ(std::string(first, strnlen(first, sizeof first)), GetParam().first);
+  EXPECT_EQ(std::string(second, strnlen(second, sizeof second)), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ReadString,
+                         ::testing::Values(ReadStringCase{"ab\ncd\n", "ab", "cd"},
+                                           ReadStringCase{"\n\n", "", ""},
+                                           ReadStringCase{"", "?", "?"},
+                                           ReadStringCase{"last", "last", "?"},
+                                           ReadStringCase{"toolongline\nok\n", "toolon", "ok"},
+                                           ReadStringCase{"exact6\n", "exact6", "?"},
+                                           ReadStringCase{"a\r\n", "a\r", "?"}));
+
+struct ReadIntCase {
+  const char* input;
+  bool good;
+  std::int32_t value;
+};
+
+class ReadInt : public ::testing::TestWithParam<ReadIntCase> {};
+
+TEST_P(ReadInt, ParsesOrRaises) {
+  std::int32_t x = 0;
+  auto read = [&] { WithInput(GetParam().input, [&] { NumberIO::ReadInt(x); }); };
+  if (GetParam().good) {
+    read();
+    EXPECT_EQ(x, GetParam().value);
+  } else {
+    EXPECT_THROW(read(), Runtime::Error);
+    EXPECT_EQ(x, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ReadInt,
+    ::testing::Values(ReadIntCase{"42\n", true, 42}, ReadIntCase{" \t\n -7x", true, -7}, ReadIntCase{"+5", true, 5},
+                      ReadIntCase{"-2147483648", true, INT32_MIN}, ReadIntCase{"2147483647", true, INT32_MAX},
+                      ReadIntCase{"007", true, 7}, ReadIntCase{"2147483648", false, 0},
+                      ReadIntCase{"-2147483649", false, 0}, ReadIntCase{"99999999999999999999", false, 0},
+                      ReadIntCase{"abc", false, 0}, ReadIntCase{"", false, 0}, ReadIntCase{"-", false, 0},
+                      ReadIntCase{"+ 1", false, 0}, ReadIntCase{"\r12", false, 0}));
+
+}  // namespace
