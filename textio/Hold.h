@@ -19,7 +19,7 @@ struct Span {
 class Hold {
 public:
   explicit Hold(ChanId cid) noexcept
-      : channel(&*cid), at{cid->cur, cid->mark}, result(cid->result) {}
+      : channel(&*cid), at{cid->cur, cid->mark}, end(cid->end), result(cid->result) {}
   ~Hold() {
     channel->cur = at.cur;
     channel->mark = at.mark;
@@ -30,6 +30,7 @@ public:
 
   Channel* const channel;
   Span at;
+  const char8_t* end;  // a copy of the channel's, refreshed after each slow path
   IOResult::ReadResults result;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "textio/Channel.h"
 #include "textio/Hold.h"
@@ -30,28 +31,6 @@ inline void ReadChar(ChanId cid, char& ch) {
 // Skips the input up to and including the next line mark.
 void SkipLine(ChanId cid);
 
-// The same two operations on a held channel.
-Span ReadyAtMark(Channel* channel, Span at);
-Span SkipLine(Channel* channel, Span at);
-
-inline void ReadChar(Hold& c, char& ch) {
-  if (c.at.cur >= c.at.mark) [[unlikely]] {
-    c.at = ReadyAtMark(c.channel, c.at);
-    if (c.at.cur >= c.at.mark) {
-      c.result = c.channel->result;
-      ch = CharAtMark(c.result);
-      return;
-    }
-  }
-  ch = static_cast<char>(*c.at.cur++);
-  c.result = IOResult::allRight;
-}
-
-inline void SkipLine(Hold& c) {
-  c.at = SkipLine(c.channel, c.at);
-  c.result = c.channel->result;
-}
-
 // The rest of the line, without its mark, which stays in the channel. Keeps at
 // most `capacity` characters and passes over the rest of a longer line.
 void ReadRestLine(ChanId cid, char* s, std::size_t capacity);
@@ -63,5 +42,41 @@ void ReadRestLine(ChanId cid, char (&s)[N]) { ReadRestLine(cid, s, N); }
 void ReadToken(ChanId cid, char* s, std::size_t capacity);
 template <std::size_t N>
 void ReadToken(ChanId cid, char (&s)[N]) { ReadToken(cid, s, N); }
+
+// ReadChar and SkipLine on a held channel.
+Span ReadyAtMark(Channel* channel, Span at);
+Span SkipLine(Channel* channel, Span at);
+
+inline void ReadChar(Hold& c, char& ch) {
+  if (c.at.cur >= c.at.mark) [[unlikely]] {
+    if (c.at.cur < c.end) {  // at a line mark in the buffer
+      c.result = IOResult::endOfLine;
+      ch = '\n';
+      return;
+    }
+    c.at = ReadyAtMark(c.channel, c.at);
+    c.end = c.channel->end;
+    if (c.at.cur >= c.at.mark) {
+      c.result = c.channel->result;
+      ch = CharAtMark(c.result);
+      return;
+    }
+  }
+  ch = static_cast<char>(*c.at.cur++);
+  c.result = IOResult::allRight;
+}
+
+inline void SkipLine(Hold& c) {
+  if (c.at.mark < c.end) {  // the mark is in the buffer: step over it, find the next
+    c.at.cur = c.at.mark + 1;
+    const void* lf = std::memchr(c.at.cur, '\n', static_cast<std::size_t>(c.end - c.at.cur));
+    c.at.mark = lf ? static_cast<const char8_t*>(lf) : c.end;
+    c.result = IOResult::allRight;
+    return;
+  }
+  c.at = SkipLine(c.channel, c.at);
+  c.end = c.channel->end;
+  c.result = c.channel->result;
+}
 
 }  // namespace TextIO
