@@ -16,11 +16,6 @@ Channel console = {consoleBuffer, consoleBuffer, consoleBuffer, IOResult::notKno
                    0, consoleBuffer, sizeof consoleBuffer, "standard input"};
 }  // namespace Channels
 
-void Channel::FindMark() noexcept {
-  const void* lf = cur < end ? std::memchr(cur, '\n', static_cast<std::size_t>(end - cur)) : nullptr;
-  mark = lf ? static_cast<const char8_t*>(lf) : end;
-}
-
 void Channel::ReadyAtMark() {
   if (cur < mark) {
     result = IOResult::notKnown;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace IOResult {
 enum ReadResults : std::uint8_t {
@@ -33,8 +34,13 @@ struct Channel {
   std::size_t capacity;  // of buffer
   char name[64];         // for messages; cut when longer
 
+  // The next line mark at or after `from`, or `to` when there is none.
+  static const char8_t* NextMark(const char8_t* from, const char8_t* to) noexcept {
+    const void* lf = from < to ? std::memchr(from, '\n', static_cast<std::size_t>(to - from)) : nullptr;
+    return lf ? static_cast<const char8_t*>(lf) : to;
+  }
   // Points `mark` at the next line mark at or after `cur`.
-  void FindMark() noexcept;
+  void FindMark() noexcept { mark = NextMark(cur, end); }
   // Reads more input into the buffer once `cur` has reached `end`. False at the
   // end of the input; raises Runtime::Error on a read error or a closed channel.
   bool Refill();

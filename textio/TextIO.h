@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 #include "textio/Channel.h"
 #include "textio/Hold.h"
@@ -12,21 +11,6 @@ namespace TextIO {
 
 // What ReadChar stores at a line mark and at the end of the input.
 inline char CharAtMark(IOResult::ReadResults result) { return result == IOResult::endOfLine ? '\n' : '\0'; }
-
-// The next character. At a line mark: endOfLine, ch is LF, the mark stays.
-// At the end of the input: endOfInput, ch is NUL.
-inline void ReadChar(ChanId cid, char& ch) {
-  Channel& c = *cid;
-  if (c.cur >= c.mark) [[unlikely]] {
-    c.ReadyAtMark();
-    if (c.cur >= c.mark) {
-      ch = CharAtMark(c.result);
-      return;
-    }
-  }
-  ch = static_cast<char>(*c.cur++);
-  c.result = IOResult::allRight;
-}
 
 // Skips the input up to and including the next line mark.
 void SkipLine(ChanId cid);
@@ -43,10 +27,12 @@ void ReadToken(ChanId cid, char* s, std::size_t capacity);
 template <std::size_t N>
 void ReadToken(ChanId cid, char (&s)[N]) { ReadToken(cid, s, N); }
 
-// ReadChar and SkipLine on a held channel.
+// ReadChar and SkipLine on a held channel; their slow paths.
 Span ReadyAtMark(Channel* channel, Span at);
 Span SkipLine(Channel* channel, Span at);
 
+// The next character. At a line mark: endOfLine, ch is LF, the mark stays.
+// At the end of the input: endOfInput, ch is NUL.
 inline void ReadChar(Hold& c, char& ch) {
   if (c.at.cur >= c.at.mark) [[unlikely]] {
     if (c.at.cur < c.end) {  // at a line mark in the buffer
@@ -69,14 +55,18 @@ inline void ReadChar(Hold& c, char& ch) {
 inline void SkipLine(Hold& c) {
   if (c.at.mark < c.end) {  // the mark is in the buffer: step over it, find the next
     c.at.cur = c.at.mark + 1;
-    const void* lf = std::memchr(c.at.cur, '\n', static_cast<std::size_t>(c.end - c.at.cur));
-    c.at.mark = lf ? static_cast<const char8_t*>(lf) : c.end;
+    c.at.mark = Channel::NextMark(c.at.cur, c.end);
     c.result = IOResult::allRight;
     return;
   }
   c.at = SkipLine(c.channel, c.at);
   c.end = c.channel->end;
   c.result = c.channel->result;
+}
+
+inline void ReadChar(ChanId cid, char& ch) {
+  Hold c(cid);
+  ReadChar(c, ch);
 }
 
 }  // namespace TextIO
