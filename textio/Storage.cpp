@@ -1,5 +1,7 @@
 #include "textio/Storage.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 #include "textio/Runtime.h"
@@ -7,8 +9,14 @@
 namespace Storage {
 namespace {
 
-constexpr std::size_t chunkSize = 256 * 1024;
-constexpr std::size_t largeRequest = chunkSize / 4;  // served by a chunk of its own
+// Chunks start small, so a program that allocates little touches little, and
+// double up to a size where the kernel can back them with huge pages: a fresh
+// page costs more than the records cut from it, and one huge page replaces
+// 512 faults.
+constexpr std::size_t firstChunk = 256 * 1024;
+constexpr std::size_t hugePage = 2 * 1024 * 1024;
+constexpr std::size_t largestChunk = 2 * hugePage;
+std::size_t nextChunk = firstChunk;
 
 // Each chunk begins with a pointer to the one before, so all stay reachable.
 struct alignas(std::max_align_t) ChunkHeader {
@@ -16,9 +24,20 @@ struct alignas(std::max_align_t) ChunkHeader {
 };
 ChunkHeader* lastChunk = nullptr;
 
+[[noreturn]] void Exhausted(std::size_t size) { throw Runtime::Error("out of storage: %zu bytes wanted", size); }
+
+// A chunk with room for `size` bytes after its header; returns that room.
 std::uintptr_t NewChunk(std::size_t size) {
-  void* memory = std::malloc(sizeof(ChunkHeader) + size);
-  if (!memory) throw Runtime::Error("out of storage: %zu bytes wanted", size);
+  std::size_t total = sizeof(ChunkHeader) + size;
+  void* memory;
+  if (total >= hugePage) {
+    total = (total + hugePage - 1) / hugePage * hugePage;
+    memory = std::aligned_alloc(hugePage, total);
+    if (memory) ::madvise(memory, total, MADV_HUGEPAGE);  // only advice: failure changes nothing
+  } else {
+    memory = std::malloc(total);
+  }
+  if (!memory) Exhausted(size);
   lastChunk = new (memory) ChunkHeader{lastChunk};
   return reinterpret_cast<std::uintptr_t>(lastChunk + 1);
 }
@@ -28,13 +47,15 @@ std::uintptr_t NewChunk(std::size_t size) {
 Arena arena = {0, 0};
 
 void* AllocateSlow(std::size_t size, std::size_t alignment) {
-  if (size > SIZE_MAX / 2) throw Runtime::Error("out of storage: %zu bytes wanted", size);
-  if (size + alignment > largeRequest) {
+  if (size > SIZE_MAX / 4) Exhausted(size);
+  if (size + alignment > nextChunk / 4) {  // a large request gets a chunk of its own
     std::uintptr_t start = NewChunk(size + alignment);
     return reinterpret_cast<void*>((start + alignment - 1) & ~(alignment - 1));
   }
-  arena.next = NewChunk(chunkSize);
-  arena.end = arena.next + chunkSize;
+  std::size_t room = nextChunk - sizeof(ChunkHeader);
+  arena.next = NewChunk(room);
+  arena.end = arena.next + room;
+  if (nextChunk < largestChunk) nextChunk *= 2;
   return Allocate(size, alignment);
 }
 
