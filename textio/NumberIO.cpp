@@ -10,7 +10,7 @@ namespace NumberIO {
 void ReadInt(std::int32_t& i) {
   ConsoleOutput::Flush();  // a prompt shows before the program waits
   Channel& c = Channels::console;
-  auto at = [&c](auto... bytes) { return c.HasByte() && ((*c.cur == bytes) || ...); };
+  auto at = [&](auto... bytes) { return c.HasByte() && ((*c.cur == bytes) || ...); };
 
   while (at(' ', '\t', '\n')) c.Step();
   bool negative = at('-');

@@ -1,0 +1,494 @@
+// Faults around every program, seen from outside: an input that cannot be
+// opened, or holds every byte value, CRLF line ends or one very long line;
+// standard output that is full, closed, or a pipe whose reader stops early;
+// standard input that is closed or empty.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RunProgram.h"
+
+using namespace testing_support;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string banner =
+    "PL0 compiler from Tobri book 'Algorithms and Data Structures'\n"
+    "Korvel <korvel@example.org>\n"
+    "\n";
+const std::string greeting = "Hello you all ! ... be ready for the ISO libs tests !\n";
+const std::string charByChar = "trying to open a file and display the content,char by char\n";
+const std::string answer = "prog.\n";
+const std::string bye = "Leaving .... bye ! \n";
+
+// A program as the fault rows see it: how it is started, and what it writes
+// around the input that it opens.
+struct Subject {
+  std::string program;
+  std::string input;                 // the file it opens; empty for vosket3
+  std::vector<std::string> args;
+  std::string answer;                // its standard input
+  std::string asked;                 // written before it reads standard input
+  std::string lead;                  // written before it reports the open
+  std::string opened;                // the report of a good open, before the content
+  std::string missing;               // the report of an input that names nothing
+  int missingStatus;
+  std::string otherFailure;          // the report of any other failure to open
+  bool countsLines;                  // vosket6 ends every run with its count line
+};
+
+void PrintTo(const Subject& s, std::ostream* os) { *os << s.program; }
+
+// korvel1 asks nothing, and leaves the answer unread.
+Subject Stage(const std::string& program, std::vector<std::string> args, std::string asked, std::string echo) {
+  return {program, "test1.pl0", std::move(args), answer, asked, asked + echo,
+          "file opened!\n\n", "Sorry, this file doesn't exist ; halting\n", 1, "Error\n", false};
+}
+
+const Subject korvel1 = Stage("korvel1", {}, banner, "");
+const Subject korvel2 = Stage("korvel2", {}, banner + "Enter the file name (ENTER to leave): ", "prog.");
+const Subject korvel3 = Stage(
+    "korvel3", {},
+    banner + "Enter the file name (ENTER to leave)(with an ending '.' to add automatcally the extension): ",
+    "prog.pl0\n");
+const Subject korvel4 = Stage(
+    "korvel4", {"alpha"},
+    banner + "alpha\n" +
+        "Enter the file name (ENTER to leave)(with an ending '.' to add automatcally the extension) : ",
+    "prog.pl0\n");
+const Subject vosket4 = {"vosket4", "vosket3", {}, "", "",
+                         greeting + "trying to open a file and display the content\n\n",
+                         "", "Error\n", 1, "Error\n", false};
+const Subject vosket6 = {"vosket6", "vosket3", {}, "", "", greeting + charByChar + "\n",
+                         "fichier ouvert!\n\n", "Error\n", 1, "Error\n", true};
+const Subject vosket7 = {"vosket7", "test126", {}, "", "", greeting + charByChar + "trying exeptions ...\n",
+                         "file opened!", "The file doesn't exist ; halting\n", 255, "Error opening the file\n", false};
+const Subject vosket3 = {"vosket3", "", {}, "42\n", "", "", "", "", 0, "", false};
+
+const Subject fileReaders[] = {korvel1, korvel2, korvel3, korvel4, vosket4, vosket6, vosket7};
+const Subject echoLoopPrograms[] = {korvel1, korvel2, korvel3, korvel4, vosket6};
+const Subject everyProgram[] = {korvel1, korvel2, korvel3, korvel4, vosket3, vosket4, vosket6, vosket7};
+
+std::string CountLine(std::size_t count) {
+  char field[16];
+  std::snprintf(field, sizeof field, "%6zu", count);
+  return "\n\n nombre de lignes : "s + field + "\n";
+}
+
+// What a program writes when the open failed.
+std::string Failed(const Subject& s, bool missing) {
+  return s.lead + (missing ? s.missing : s.otherFailure) + (s.countsLines ? CountLine(1) : "");
+}
+
+// What a program of the echo loop writes for a file that it opened.
+std::string Listed(const Subject& s, const std::string& content) {
+  return s.lead + s.opened + content +
+         (s.countsLines ? CountLine(1 + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')))
+                        : "");
+}
+
+Launch LaunchIn(const Subject& s, const fs::path& dir) { return {.args = s.args, .input = s.answer, .dir = dir}; }
+
+// Byte strings too long to print whole: where they first differ.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = static_cast<std::size_t>(std::mismatch(got.begin(), got.begin() + std::min(got.size(), want.size()),
+                                                          want.begin()).first - got.begin());
+  auto around = [at](const std::string& s) {
+    std::size_t from = at < 40 ? 0 : at - 40;
+    return ::testing::PrintToString(s.substr(from, 80));
+  };
+  return ::testing::AssertionFailure() << "got " << got.size() << " bytes, expected " << want.size()
+                                       << "; first difference at byte " << at << "\n  got:      " << around(got)
+                                       << "\n  expected: " << around(want);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A child process of the test's own, for what RunProgram does not offer: a
+// user to run as, or standard output on a descriptor that the test holds.
+struct Child {
+  std::vector<std::string> argv;  // argv[0] is the path run
+  fs::path dir;
+  fs::path stdinPath;
+  int stdoutFd;
+  int stderrFd;
+  const passwd* user = nullptr;  // run as this user instead
+};
+
+pid_t Start(const Child& c) {
+  std::vector<std::string> args = c.argv;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Only async-signal-safe calls from here to the exec.
+  signal(SIGPIPE, SIG_DFL);
+  int in = open(c.stdinPath.c_str(), O_RDONLY);
+  if (in < 0 || dup2(in, 0) < 0 || dup2(c.stdoutFd, 1) < 0 || dup2(c.stderrFd, 2) < 0) _exit(126);
+  if (chdir(c.dir.c_str()) != 0) _exit(126);
+  if (c.user && (setgroups(0, nullptr) != 0 || setgid(c.user->pw_gid) != 0 || setuid(c.user->pw_uid) != 0))
+    _exit(126);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+constexpr auto harnessTimeout = std::chrono::seconds(30);
+
+// The exit status, or 128 + the signal; -1 when the child had to be killed.
+int WaitFor(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + harnessTimeout;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int OpenForWriting(const fs::path& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+  return fd;
+}
+
+// Runs the child with standard output and error captured in files of `scratch`.
+Outcome RunCaptured(Child c, const fs::path& scratch) {
+  int out = OpenForWriting(scratch / "stdout");
+  int err = OpenForWriting(scratch / "stderr");
+  c.stdoutFd = out;
+  c.stderrFd = err;
+  Outcome o;
+  o.status = WaitFor(Start(c));
+  close(out);
+  close(err);
+  o.out = ReadFile(scratch / "stdout");
+  o.err = ReadFile(scratch / "stderr");
+  return o;
+}
+
+fs::path WriteAnswer(const Subject& s, const TempDir& scratch) {
+  scratch.Write("stdin", s.answer);
+  return scratch.path() / "stdin";
+}
+
+// --- An input that cannot be opened -------------------------------------
+
+enum class Unopenable { directory, unreadable, danglingLink };
+
+std::string UnopenableName(Unopenable u) {
+  switch (u) {
+    case Unopenable::directory: return "directory";
+    case Unopenable::unreadable: return "unreadable";
+    case Unopenable::danglingLink: return "danglingLink";
+  }
+  return "";
+}
+
+// Root reads any file, so the unreadable input is tried by an unprivileged
+// user, with a copy of the program where that user may run it.
+Outcome RunUnreadable(const Subject& s, const TempDir& dir) {
+  const passwd* user = nullptr;
+  fs::path program = ProgramPath(s.program);
+  if (geteuid() == 0) {
+    user = getpwnam("nobody");
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    dir.MakeDir("bin");
+    fs::copy_file(program, dir.path() / "bin" / s.program);
+    program = dir.path() / "bin" / s.program;
+  }
+  TempDir scratch;
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), s.args.begin(), s.args.end());
+  return RunCaptured({argv, dir.path(), WriteAnswer(s, scratch), -1, -1, user}, scratch.path());
+}
+
+class CannotBeOpened : public ::testing::TestWithParam<std::tuple<Subject, Unopenable>> {};
+
+TEST_P(CannotBeOpened, IsReportedInOneLine) {
+  const auto& [s, fixture] = GetParam();
+  TempDir dir;
+  Outcome o;
+  switch (fixture) {
+    case Unopenable::directory:
+      dir.MakeDir(s.input);
+      o = RunProgram(s.program, LaunchIn(s, dir.path()));
+      break;
+    case Unopenable::danglingLink:
+      dir.Link(s.input, "nowhere");
+      o = RunProgram(s.program, LaunchIn(s, dir.path()));
+      break;
+    case Unopenable::unreadable:
+      if (geteuid() == 0 && !getpwnam("nobody")) GTEST_SKIP() << "running as root, and there is no user nobody";
+      dir.Write(s.input, "begin end.\n");
+      fs::permissions(dir.path() / s.input, fs::perms::none);
+      o = RunUnreadable(s, dir);
+      break;
+  }
+  bool missing = fixture == Unopenable::danglingLink;
+  EXPECT_EQ(o.out, Failed(s, missing));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, missing ? s.missingStatus : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CannotBeOpened,
+                         ::testing::Combine(::testing::ValuesIn(fileReaders),
+                                            ::testing::Values(Unopenable::directory, Unopenable::unreadable,
+                                                              Unopenable::danglingLink)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).program + "_" + UnopenableName(std::get<1>(info.param));
+                         });
+
+// --- Unusual content, listed back byte for byte --------------------------
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  for (int i = 255; i >= 0; --i) bytes += static_cast<char>(i);  // ends in NUL, with no line mark
+  return bytes;
+}
+
+const std::string crlf = "const max = 100;\r\nvar x;\r\n\r\nbegin x := max end.\r\n";
+
+struct ContentCase {
+  std::string name;
+  Subject subject;
+  std::string content;
+};
+
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ContentCase> ByteForByteCases() {
+  std::vector<ContentCase> cases;
+  for (const Subject& s : echoLoopPrograms) {
+    cases.push_back({s.program + "_allByteValues", s, AllByteValues()});
+    cases.push_back({s.program + "_crlf", s, crlf});
+  }
+  cases.push_back({"vosket4_crlf", vosket4, crlf});  // its lines keep their CR
+  return cases;
+}
+
+class ByteForByte : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(ByteForByte, IsListedUnchanged) {
+  const ContentCase& c = GetParam();
+  TempDir dir;
+  dir.Write(c.subject.input, c.content);
+  Outcome o = RunProgram(c.subject.program, LaunchIn(c.subject, dir.path()));
+  EXPECT_TRUE(SameBytes(o.out, Listed(c.subject, c.content)));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ByteForByte, ::testing::ValuesIn(ByteForByteCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// --- One line of 10 MiB, in constant memory ------------------------------
+
+// A line that no buffer holds whole; its characters cycle with a period that
+// divides no buffer size, so a lost or repeated block shows.
+std::string TenMiBLine() {
+  const std::string cycle = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ;:=";
+  std::string line;
+  line.reserve(10 << 20);
+  while (line.size() < (10u << 20)) line += cycle;
+  line.resize(10 << 20);
+  return line;
+}
+
+struct Measured {
+  Outcome outcome;
+  long peakKiB;
+};
+
+Measured RunMeasured(const Subject& s, const std::string& content) {
+  TempDir dir, scratch;
+  dir.Write(s.input, content);
+  std::vector<std::string> argv{ProgramPath("peak_rss_probe"), (scratch.path() / "peak").string(),
+                                ProgramPath(s.program)};
+  argv.insert(argv.end(), s.args.begin(), s.args.end());
+  Outcome o = RunCaptured({argv, dir.path(), WriteAnswer(s, scratch), -1, -1}, scratch.path());
+  std::string peak = ReadFile(scratch.path() / "peak");
+  return {o, peak.empty() ? -1 : std::stol(peak)};
+}
+
+struct LongLineCase {
+  Subject subject;
+  bool cutAt8192;
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.subject.program; }
+
+class LongLine : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(LongLine, IsListedWithoutGrowingMemory) {
+  const Subject& s = GetParam().subject;
+  const std::string line = TenMiBLine();
+  const std::string content = line + "\nafter\n";
+  Measured big = RunMeasured(s, content);
+  std::string expected = GetParam().cutAt8192 ? s.lead + line.substr(0, 8192) + "\nafter\n" : Listed(s, content);
+  EXPECT_TRUE(SameBytes(big.outcome.out, expected));
+  EXPECT_EQ(big.outcome.err, "");
+  EXPECT_EQ(big.outcome.status, 0);
+
+  // A generous bound, far below the line's size: the line is never held whole.
+  Measured small = RunMeasured(s, "short\nafter\n");
+  ASSERT_GT(small.peakKiB, 0);
+  ASSERT_GT(big.peakKiB, 0);
+  EXPECT_LE(big.peakKiB, small.peakKiB + 4096) << "peak KiB on one short line: " << small.peakKiB;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LongLine,
+                         ::testing::Values(LongLineCase{korvel1, false}, LongLineCase{korvel2, false},
+                                           LongLineCase{korvel3, false}, LongLineCase{korvel4, false},
+                                           LongLineCase{vosket6, false}, LongLineCase{vosket4, true}),
+                         [](const auto& info) { return info.param.subject.program; });
+
+// --- Standard output that cannot be written ------------------------------
+
+enum class Output { full, closed };
+
+class OutputFails : public ::testing::TestWithParam<std::tuple<Subject, Output>> {};
+
+TEST_P(OutputFails, IsOneLineOnStandardErrorAndStatus1) {
+  const auto& [s, output] = GetParam();
+  TempDir dir;
+  if (!s.input.empty()) dir.Write(s.input, "begin end.\n");
+  Launch launch = LaunchIn(s, dir.path());
+  if (output == Output::full)
+    launch.stdoutPath = "/dev/full";
+  else
+    launch.closeStdout = true;
+  Outcome o = RunProgram(s.program, launch);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, s.program + (output == Output::full ? ": write error: No space left on device\n"
+                                                       : ": write error: Bad file descriptor\n"));
+  EXPECT_EQ(o.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OutputFails,
+                         ::testing::Combine(::testing::ValuesIn(everyProgram),
+                                            ::testing::Values(Output::full, Output::closed)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).program +
+                                  (std::get<1>(info.param) == Output::full ? "_devFull" : "_closed");
+                         });
+
+// --- Standard input that ends at once ------------------------------------
+
+class NoAnswer : public ::testing::TestWithParam<std::tuple<Subject, bool>> {};
+
+TEST_P(NoAnswer, LeavesWithStatus255) {
+  const auto& [s, closed] = GetParam();
+  TempDir dir;
+  dir.Write(s.input, "begin end.\n");
+  Launch launch = LaunchIn(s, dir.path());
+  launch.input = closed ? std::nullopt : std::optional<std::string>("");
+  Outcome o = RunProgram(s.program, launch);
+  EXPECT_EQ(o.out, s.asked + bye);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NoAnswer,
+                         ::testing::Combine(::testing::Values(korvel2, korvel3, korvel4), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).program +
+                                  (std::get<1>(info.param) ? "_stdinClosed" : "_stdinEmpty");
+                         });
+
+// --- A reader that stops early --------------------------------------------
+
+// One input of 32 MiB of ordinary lines, under every name that is read.
+class EarlyReader : public ::testing::TestWithParam<Subject> {
+protected:
+  static void SetUpTestSuite() {
+    dir = new TempDir;
+    std::ofstream file(dir->path() / "test1.pl0", std::ios::binary);
+    std::string block;
+    while (block.size() < (1u << 20)) block += "begin x := x + 1; call primes end;\n";
+    for (int i = 0; i < 32; ++i) file.write(block.data(), static_cast<std::streamsize>(block.size()));
+    file.close();
+    fs::create_hard_link(dir->path() / "test1.pl0", dir->path() / "vosket3");
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  static TempDir* dir;
+};
+
+TempDir* EarlyReader::dir = nullptr;
+
+// As `program | head -c 10`: the program must end at once, not hang and not
+// go on writing.
+TEST_P(EarlyReader, EndsTheProgramAtOnce) {
+  const Subject& s = GetParam();
+  TempDir scratch;
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  int err = OpenForWriting(scratch.path() / "stderr");
+  std::vector<std::string> argv{ProgramPath(s.program)};
+  argv.insert(argv.end(), s.args.begin(), s.args.end());
+  pid_t pid = Start({argv, dir->path(), WriteAnswer(s, scratch), pipeFds[1], err});
+  close(pipeFds[1]);
+  close(err);
+
+  std::string head;
+  auto deadline = std::chrono::steady_clock::now() + harnessTimeout;
+  while (head.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[10];
+    ssize_t n = read(pipeFds[0], buffer, 10 - head.size());
+    if (n <= 0) break;
+    head.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = WaitFor(pid);
+
+  EXPECT_EQ(head, s.lead.substr(0, 10));
+  std::string errText = ReadFile(scratch.path() / "stderr");
+  if (status == 128 + SIGPIPE) {
+    EXPECT_EQ(errText, "");
+  } else {
+    EXPECT_EQ(status, 1) << "neither killed by SIGPIPE nor a write error (-1: still running at the timeout)";
+    EXPECT_EQ(errText, s.program + ": write error: Broken pipe\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EarlyReader,
+                         ::testing::Values(korvel1, korvel2, korvel3, korvel4, vosket4, vosket6),
+                         [](const auto& info) { return info.param.program; });
+
+}  // namespace
+
