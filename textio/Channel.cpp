@@ -9,7 +9,7 @@
 
 namespace Channels {
 namespace {
-char8_t consoleBuffer[64 * 1024];
+alignas(4096) char8_t consoleBuffer[64 * 1024];
 }
 Channel closed = {};
 Channel console = {consoleBuffer, consoleBuffer, consoleBuffer, IOResult::notKnown, Channel::Kind::console,

@@ -78,7 +78,8 @@ void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& re
     res = notATextFile;
     return;
   }
-  auto* buffer = static_cast<char8_t*>(std::malloc(bufferSize));
+  // Page-aligned: the kernel copies into an aligned buffer much faster.
+  auto* buffer = static_cast<char8_t*>(std::aligned_alloc(4096, bufferSize));
   if (!buffer) {
     ::close(fd);
     throw Runtime::Error("out of storage opening %s", path);
