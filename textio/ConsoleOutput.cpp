@@ -55,7 +55,7 @@ bool TryFlush() noexcept { return WritePending(); }
 
 const char* WriteErrorText() noexcept { return writeError; }
 
-void Put(const char* text, std::size_t length) {
+void PutAcross(const char* text, std::size_t length) {
   while (length > 0) {
     if (out.pos == out.limit) MakeRoom();
     std::size_t room = static_cast<std::size_t>(out.limit - out.pos);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace ConsoleOutput {
 
@@ -25,7 +26,17 @@ inline void Put(char c) {
   *out.pos++ = static_cast<char8_t>(c);
 }
 
-void Put(const char* text, std::size_t length);
+// The path of Put(text, length) when the text does not fit in the buffer.
+void PutAcross(const char* text, std::size_t length);
+
+inline void Put(const char* text, std::size_t length) {
+  if (length <= static_cast<std::size_t>(out.limit - out.pos)) [[likely]] {
+    std::memcpy(out.pos, text, length);
+    out.pos += length;
+    return;
+  }
+  PutAcross(text, length);
+}
 
 // Writes out everything pending; raises Runtime::Error when the write fails.
 void Flush();

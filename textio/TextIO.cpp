@@ -4,7 +4,7 @@
 
 namespace TextIO {
 
-void SkipLine(ChanId cid) {
+void SkipLineAcross(ChanId cid) {
   Channel& c = *cid;
   while (c.HasByte()) {
     if (c.mark < c.end) {
@@ -33,13 +33,13 @@ Span ReadyAtMark(Channel* channel, Span at) {
   return SpanOf(channel);
 }
 
-Span SkipLine(Channel* channel, Span at) {
+Span SkipLineAcross(Channel* channel, Span at) {
   HandBack(channel, at);
-  SkipLine(ChanId(channel));
+  SkipLineAcross(ChanId(channel));
   return SpanOf(channel);
 }
 
-void ReadRestLine(ChanId cid, char* s, std::size_t capacity) {
+void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
   Channel& c = *cid;
   bool sawCharacter = CopyToMark(c, s, capacity);
   if (sawCharacter)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "textio/Channel.h"
 #include "textio/Hold.h"
@@ -12,12 +13,27 @@ namespace TextIO {
 // What ReadChar stores at a line mark and at the end of the input.
 inline char CharAtMark(IOResult::ReadResults result) { return result == IOResult::endOfLine ? '\n' : '\0'; }
 
-// Skips the input up to and including the next line mark.
-void SkipLine(ChanId cid);
+// Skips the input up to and including the next line mark (its slow path; the
+// inline SkipLine below is the one to call).
+void SkipLineAcross(ChanId cid);
+
+// The path of ReadRestLine when the line runs past the buffer or does not fit.
+void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity);
 
 // The rest of the line, without its mark, which stays in the channel. Keeps at
 // most `capacity` characters and passes over the rest of a longer line.
-void ReadRestLine(ChanId cid, char* s, std::size_t capacity);
+inline void ReadRestLine(ChanId cid, char* s, std::size_t capacity) {
+  Channel& c = *cid;
+  auto length = static_cast<std::size_t>(c.mark - c.cur);
+  if (c.mark < c.end && length < capacity) [[likely]] {  // the whole line is in the buffer
+    std::memcpy(s, c.cur, length);
+    s[length] = '\0';
+    c.cur = c.mark;
+    c.result = length > 0 ? IOResult::allRight : IOResult::endOfLine;
+    return;
+  }
+  ReadRestLineAcross(cid, s, capacity);
+}
 template <std::size_t N>
 void ReadRestLine(ChanId cid, char (&s)[N]) { ReadRestLine(cid, s, N); }
 
@@ -29,7 +45,7 @@ void ReadToken(ChanId cid, char (&s)[N]) { ReadToken(cid, s, N); }
 
 // ReadChar and SkipLine on a held channel; their slow paths.
 Span ReadyAtMark(Channel* channel, Span at);
-Span SkipLine(Channel* channel, Span at);
+Span SkipLineAcross(Channel* channel, Span at);
 
 // The next character. At a line mark: endOfLine, ch is LF, the mark stays.
 // At the end of the input: endOfInput, ch is NUL.
@@ -59,7 +75,7 @@ inline void SkipLine(Hold& c) {
     c.result = IOResult::allRight;
     return;
   }
-  c.at = SkipLine(c.channel, c.at);
+  c.at = SkipLineAcross(c.channel, c.at);
   c.end = c.channel->end;
   c.result = c.channel->result;
 }
@@ -67,6 +83,11 @@ inline void SkipLine(Hold& c) {
 inline void ReadChar(ChanId cid, char& ch) {
   Hold c(cid);
   ReadChar(c, ch);
+}
+
+inline void SkipLine(ChanId cid) {
+  Hold c(cid);
+  SkipLine(c);
 }
 
 }  // namespace TextIO
