@@ -105,7 +105,6 @@ Error::Error(const char* format, ...) noexcept {
   va_end(args);
 }
 
-const char* ProgramName() noexcept { return programName; }
 void FailAtEnd() noexcept { failAtEnd = true; }
 bool IsHandlingException() noexcept { return handlingException; }
 

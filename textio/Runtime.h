@@ -52,9 +52,6 @@ void DefaultErrorReport(const char* message) noexcept;
 // True while the default error report runs.
 bool IsHandlingException() noexcept;
 
-// The name the default error report gives: the program module's, else argv[0]'s.
-const char* ProgramName() noexcept;
-
 }  // namespace Runtime
 
 // Ends the process at once, with exit status code modulo 256, after showing

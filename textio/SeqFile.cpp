@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,8 +86,7 @@ void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& re
     throw Runtime::Error("out of storage opening %s", path);
   }
   *slot = {buffer, buffer, buffer, IOResult::notKnown, Channel::Kind::file, fd, buffer, bufferSize, {}};
-  StoreText(slot->name, sizeof slot->name - 1, path, name.size());
-  slot->name[sizeof slot->name - 1] = '\0';
+  std::snprintf(slot->name, sizeof slot->name, "%.*s", static_cast<int>(sizeof slot->name - 1), path);
   cid = ChanId(slot);
   res = opened;
 }
