@@ -77,4 +77,15 @@ TEST(Korvel1Listing, LargeBinaryFileIsListedByteForByte) {
   EXPECT_TRUE(o.out == banner + Listed(content)) << "output differs; sizes " << o.out.size();
 }
 
+// /proc/self/mem is a regular file whose first bytes cannot be read: the read
+// error goes to the default error report, after what was already written.
+TEST(Korvel1Listing, AReadErrorIsReportedWithStatus1) {
+  TempDir dir;
+  dir.Link("test1.pl0", "/proc/self/mem");
+  Outcome o = RunProgram("korvel1", {.input = "", .dir = dir.path()});
+  EXPECT_EQ(o.out, banner + "file opened!\n\n");
+  EXPECT_EQ(o.err, "korvel1: read error on test1.pl0: Input/output error\n");
+  EXPECT_EQ(o.status, 1);
+}
+
 }  // namespace
