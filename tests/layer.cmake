@@ -1,10 +1,11 @@
 # Small programs that show the runtime frame from outside.
-foreach(program startup_order_program import_cycle_program unknown_import_program halt_program)
+foreach(program startup_order_program import_cycle_program unknown_import_program halt_program
+        storage_program)
   add_executable(${program} layer/${program}.cpp)
   target_link_libraries(${program} PRIVATE textio_main)
 endforeach()
 korvel_program_test(runtime_test SOURCES layer/runtime_test.cpp
-  PROGRAMS startup_order_program import_cycle_program unknown_import_program halt_program)
+  PROGRAMS startup_order_program import_cycle_program unknown_import_program halt_program storage_program)
 
 # The layer's operations, in process.
 add_executable(textio_test layer/console_capture.cpp layer/text_test.cpp layer/channel_test.cpp

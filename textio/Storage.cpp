@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "textio/Runtime.h"
 
@@ -24,9 +25,12 @@ struct alignas(std::max_align_t) ChunkHeader {
 };
 ChunkHeader* lastChunk = nullptr;
 
-[[noreturn]] void Exhausted(std::size_t size) { throw Runtime::Error("out of storage: %zu bytes wanted", size); }
+[[noreturn]] void Exhausted(std::size_t request) {
+  throw Runtime::Error("out of storage (%zu bytes wanted)", request);
+}
 
-// A chunk with room for `size` bytes after its header; returns that room.
+// A chunk with room for `size` bytes after its header; returns that room, or
+// 0 when there is no storage for it.
 std::uintptr_t NewChunk(std::size_t size) {
   std::size_t total = sizeof(ChunkHeader) + size;
   void* memory;
@@ -37,7 +41,7 @@ std::uintptr_t NewChunk(std::size_t size) {
   } else {
     memory = std::malloc(total);
   }
-  if (!memory) Exhausted(size);
+  if (!memory) return 0;
   lastChunk = new (memory) ChunkHeader{lastChunk};
   return reinterpret_cast<std::uintptr_t>(lastChunk + 1);
 }
@@ -50,10 +54,13 @@ void* AllocateSlow(std::size_t size, std::size_t alignment) {
   if (size > SIZE_MAX / 4) Exhausted(size);
   if (size + alignment > nextChunk / 4) {  // a large request gets a chunk of its own
     std::uintptr_t start = NewChunk(size + alignment);
+    if (!start) Exhausted(size);
     return reinterpret_cast<void*>((start + alignment - 1) & ~(alignment - 1));
   }
   std::size_t room = nextChunk - sizeof(ChunkHeader);
-  arena.next = NewChunk(room);
+  std::uintptr_t start = NewChunk(room);
+  if (!start) Exhausted(size);
+  arena.next = start;
   arena.end = arena.next + room;
   if (nextChunk < largestChunk) nextChunk *= 2;
   return Allocate(size, alignment);

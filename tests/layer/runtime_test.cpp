@@ -2,6 +2,7 @@
 // default error report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "RunProgram.h"
@@ -77,6 +78,17 @@ TEST(Runtime, AForeignExceptionIsReportedToo) {
 TEST(Runtime, AFailedFinalFlushIsReported) {
   Outcome o = RunProgram("startup_order_program", {.input = "", .stdoutPath = "/dev/full"});
   EXPECT_EQ(o.err, "startup_order_program: write error: No space left on device\n");
+  EXPECT_EQ(o.status, 1);
+}
+
+// The sanitizers' allocator would stop the process itself instead of failing
+// (it also warns first, so only the report's line is looked at).
+TEST(Runtime, ExhaustedStorageIsReportedNotHandedOutAsNull) {
+  setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1);
+  Outcome o = RunQuietly("storage_program");
+  EXPECT_EQ(o.out, "asking\n");
+  std::size_t lastLine = o.err.rfind('\n', o.err.size() - 2) + 1;  // 0 when it is the only line
+  EXPECT_EQ(o.err.compare(lastLine, std::string::npos, "storage_program: out of storage (17592186044416 bytes wanted)\n"), 0) << o.err;
   EXPECT_EQ(o.status, 1);
 }
 
