@@ -21,6 +21,10 @@ namespace testing_support {
 std::string ProgramPath(const std::string& name) { return std::string(KORVEL_BIN_DIR) + "/" + name; }
 
 Outcome RunProgram(const std::string& name, const Launch& launch) {
+  // A program may end without reading the input it was given; writing the
+  // rest must then fail here with EPIPE, not kill the test.
+  static const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipeSignalIgnored;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   std::string path = ProgramPath(name);
