@@ -19,10 +19,9 @@ void SkipLineAcross(ChanId cid) {
 }
 
 namespace {
-Span HandBack(Channel* channel, Span at) {
+void HandBack(Channel* channel, Span at) {
   channel->cur = at.cur;
   channel->mark = at.mark;
-  return at;
 }
 Span SpanOf(const Channel* channel) { return {channel->cur, channel->mark}; }
 }  // namespace

@@ -35,8 +35,10 @@ TEST(Strings, ConcatThatFillsTheBufferLeavesNoNul) {
   EXPECT_EQ(Strings::Length(d), 5u);
 }
 
+// Each value is written by WriteInt; one that is not negative also by
+// WriteCard, which must give the same field.
 struct FieldCase {
-  std::int64_t value;  // written by WriteCard when not negative, else by WriteInt
+  std::int32_t value;
   std::uint32_t width;
   const char* expected;
 };
@@ -45,13 +47,11 @@ class Fields : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(Fields, RightJustifiedOrWhole) {
   const FieldCase& c = GetParam();
-  std::string out = CaptureOutput([&] {
-    if (c.value >= 0 && c.value <= UINT32_MAX)
-      SWholeIO::WriteCard(static_cast<std::uint32_t>(c.value), c.width);
-    NumberIO::WriteInt(static_cast<std::int32_t>(c.value), c.width);
-  });
-  std::string once = c.expected;
-  EXPECT_EQ(out, c.value >= 0 && c.value <= INT32_MAX ? once + once : once);
+  EXPECT_EQ(CaptureOutput([&] { NumberIO::WriteInt(c.value, c.width); }), c.expected);
+  if (c.value >= 0) {
+    EXPECT_EQ(CaptureOutput([&] { SWholeIO::WriteCard(static_cast<std::uint32_t>(c.value), c.width); }),
+              c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
