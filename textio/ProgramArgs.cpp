@@ -26,6 +26,8 @@ ChanId ArgChan() noexcept { return ChanId(&arguments); }
 
 bool IsArgPresent() noexcept { return current < count; }
 
+std::string_view ArgText() noexcept { return current < count ? values[current] : ""; }
+
 void NextArg() noexcept {
   if (current < count) ++current;
   Present();

@@ -1,5 +1,7 @@
 #include "textio/TextIO.h"
 
+#include <cstring>
+
 #include "textio/ChannelText.h"
 
 namespace TextIO {
@@ -45,6 +47,21 @@ void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
     c.result = IOResult::allRight;
   else
     c.result = c.cur < c.end ? IOResult::endOfLine : IOResult::endOfInput;
+}
+
+std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity) {
+  Channel& c = *cid;
+  std::size_t stored = 0;
+  while (stored < capacity && c.HasByte()) {
+    auto n = static_cast<std::size_t>(c.end - c.cur);
+    if (n > capacity - stored) n = capacity - stored;
+    std::memcpy(s + stored, c.cur, n);
+    stored += n;
+    c.cur += n;
+    if (c.mark < c.cur) c.FindMark();
+  }
+  c.result = stored > 0 ? IOResult::allRight : IOResult::endOfInput;
+  return stored;
 }
 
 void ReadToken(ChanId cid, char* s, std::size_t capacity) {

@@ -43,6 +43,11 @@ void ReadToken(ChanId cid, char* s, std::size_t capacity);
 template <std::size_t N>
 void ReadToken(ChanId cid, char (&s)[N]) { ReadToken(cid, s, N); }
 
+// Up to `capacity` bytes of the input as they stand, line marks included:
+// fewer only at the end of the input, where it gives 0 and endOfInput. For a
+// reader that takes a whole text at once, such as a compiler's scanner.
+std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity);
+
 // ReadChar and SkipLine on a held channel; their slow paths.
 Span ReadyAtMark(Channel* channel, Span at);
 Span SkipLineAcross(Channel* channel, Span at);
