@@ -11,4 +11,9 @@ namespace Frontend {
 // standard error as FILE:LINE:COL: error: MESSAGE with the line and a caret.
 const Syntax::ProcedureNode* Compile(const Source& source);
 
+// The same checks, keeping no tree: each procedure's nodes are given back once
+// it has been checked, so the storage of a check is that of its largest
+// procedure. True when the source has no mistakes.
+bool Check(const Source& source);
+
 }  // namespace Frontend

@@ -26,15 +26,16 @@ using Belvano::Kind;
 using Belvano::Origin;
 using Belvano::Statement;
 
-// An identifier, stored once however often it appears. `binding` is the
-// innermost declaration of the name that is in scope while the front end
-// checks the program; after that it means nothing.
+// An identifier, stored once however often it appears. `binding` and
+// `depth` are the front end's while it checks the program: the innermost
+// declaration of the name in scope, and the depth of the block that made it.
+// After the checks they mean nothing.
 struct Name {
   const char* text;  // not NUL-terminated
   std::uint32_t length;
   std::uint32_t hash;
-  Name* next;  // in the front end's table of names
   Declaration binding;
+  std::uint32_t depth;
 };
 
 // Kinds of declarations.

@@ -1,0 +1,119 @@
+#include "frontend/Diagnostics.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Diagnostics {
+namespace {
+
+const Frontend::Source* source = nullptr;
+int errorCount = 0;
+Scanner::Position lastPlace;
+bool tokenTaken = true;  // since the last error
+
+// The longest part of a line that a message shows: a binary or generated file
+// can hold lines of megabytes.
+constexpr std::size_t shownWidth = 160;
+
+void WriteAll(const std::string& text) {
+  const char* from = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, from, left);
+    if (n <= 0) return;  // nowhere to report to: the status still tells
+    from += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// The line of `where` and a caret under its column. Control characters show
+// as '?', so a binary file cannot send the terminal commands; a tab stays a
+// tab, in the caret line too, so the caret stays under its column.
+void AppendLineAndCaret(std::string& out, Scanner::Position where) {
+  const char* text = source->text;
+  const char* end = text + source->size;
+  const char* line = text;
+  for (std::uint32_t n = 1; n < where.Line() && line < end; ++n) {
+    const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
+    line = lf ? static_cast<const char*>(lf) + 1 : end;
+  }
+  const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
+  const char* lineEnd = lf ? static_cast<const char*>(lf) : end;
+  if (lineEnd > line && lineEnd[-1] == '\r') --lineEnd;
+
+  std::size_t column = where.Column() - 1;  // bytes before the caret
+  std::size_t length = static_cast<std::size_t>(lineEnd - line);
+  std::size_t from = column > shownWidth / 2 ? column - shownWidth / 2 : 0;
+  if (from > length) from = length;
+  std::size_t to = from + shownWidth < length ? from + shownWidth : length;
+  std::string shown, caret;
+  if (from > 0) shown += "...", caret += "   ";
+  for (std::size_t i = from; i < to; ++i) {
+    auto c = static_cast<unsigned char>(line[i]);
+    shown += c == '\t' ? '\t' : (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    if (i < column) caret += c == '\t' ? '\t' : ' ';
+  }
+  for (std::size_t i = to; i < column; ++i) caret += ' ';  // a caret past the line's end
+  if (to < length) shown += "...";
+  out += shown;
+  out += '\n';
+  out += caret;
+  out += "^\n";
+}
+
+void Report(Scanner::Position where, const char* format, va_list args) {
+  char message[512];
+  std::vsnprintf(message, sizeof message, format, args);
+  std::string out = source->name;
+  char place[48];
+  std::snprintf(place, sizeof place, ":%u:%u: error: ", where.Line(), where.Column());
+  out += place;
+  out += message;
+  out += '\n';
+  AppendLineAndCaret(out, where);
+  ++errorCount;
+  lastPlace = where;
+  if (errorCount >= errorLimit) {
+    out += source->name;
+    out += ": too many errors, stopped after " + std::to_string(errorLimit) + "\n";
+    WriteAll(out);
+    throw TooManyErrors{};
+  }
+  WriteAll(out);
+}
+
+}  // namespace
+
+void Start(const Frontend::Source& s) {
+  source = &s;
+  errorCount = 0;
+  lastPlace = {};
+  tokenTaken = true;
+}
+
+void Error(Scanner::Position where, const char* format, ...) {
+  if (errorCount > 0 && (where == lastPlace || !tokenTaken)) return;
+  tokenTaken = false;
+  va_list args;
+  va_start(args, format);
+  Report(where, format, args);
+  va_end(args);
+}
+
+void Fatal(Scanner::Position where, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Report(where, format, args);
+  va_end(args);
+  throw TooManyErrors{};
+}
+
+void TokenTaken() noexcept { tokenTaken = true; }
+
+int ErrorCount() noexcept { return errorCount; }
+
+}  // namespace Diagnostics

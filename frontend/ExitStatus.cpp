@@ -1,0 +1,65 @@
+#include "frontend/ExitStatus.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "textio/ConsoleOutput.h"
+#include "textio/STextIO.h"
+
+namespace ExitStatus {
+namespace {
+
+void Say(const std::string& line) { [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size()); }
+
+constexpr const char* help =
+    "\n"
+    "Compiles the PL/0 program in FILE (\"-\" for standard input) and runs it.\n"
+    "\n"
+    "  run        run it on the machine (the default); --trace shows each instruction\n"
+    "             and the top of the stack on standard error; --native runs native code\n"
+    "  check      compile only: report mistakes, write nothing\n"
+    "  tokens     list the tokens, one a line: LINE:COL KIND TEXT\n"
+    "  tree       show the syntax tree, one node a line\n"
+    "  code       list the p-code; --llvm shows the native back end's code\n"
+    "  build      write a native executable, FILE without .pl0 unless -o OUT\n"
+    "\n"
+    "Exit status: 0 done, 1 mistakes in the program, 2 usage or unreadable file,\n"
+    "3 run-time error or failed write.\n";
+
+}  // namespace
+
+void Leave(Status status) {
+  if (!ConsoleOutput::TryFlush()) {
+    Say(std::string("korvel: ") + ConsoleOutput::WriteErrorText() + "\n");
+    ::_exit(failed);
+  }
+  ::_exit(status);
+}
+
+void Usage(const char* usage) {
+  Say(std::string(usage) + "\n");
+  Leave(cannotStart);
+}
+
+void Help(const char* usage) {
+  STextIO::WriteString(usage);
+  STextIO::WriteLn();
+  STextIO::WriteString(help);
+  Leave(done);
+}
+
+void Version() {
+  STextIO::WriteString("korvel 0.1.0");
+  STextIO::WriteLn();
+  Leave(done);
+}
+
+void Report(const Runtime::Error& error) {
+  ConsoleOutput::TryFlush();
+  Say(std::string("korvel: ") + error.what() + "\n");
+  ::_exit(failed);
+}
+
+}  // namespace ExitStatus

@@ -1,0 +1,31 @@
+// How korvel ends: every way out shows pending output first, and a write
+// that fails on the way is reported once, with the status of a failed write.
+#pragma once
+
+#include "textio/Runtime.h"
+
+namespace ExitStatus {
+
+enum Status : int { done = 0, mistakes = 1, cannotStart = 2, failed = 3 };
+
+// Ends the process with `status`, or with `failed` when pending output cannot be written.
+[[noreturn]] void Leave(Status status);
+
+[[noreturn]] void Usage(const char* usage);           // the usage line on standard error, status 2
+[[noreturn]] void Help(const char* usage);            // the usage and the commands on standard output
+[[noreturn]] void Version();
+
+// Reports an error that escapes `body` ("korvel: MESSAGE": a failed write, a
+// read error at "?", exhausted storage) with status 3, not the frame's 1.
+void Report(const Runtime::Error& error);
+
+template <void (*body)()>
+void Guarded() {
+  try {
+    body();
+  } catch (const Runtime::Error& e) {
+    Report(e);
+  }
+}
+
+}  // namespace ExitStatus

@@ -1,0 +1,513 @@
+#include "frontend/Parser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "frontend/Diagnostics.h"
+#include "frontend/Scanner.h"
+#include "frontend/Scope.h"
+#include "textio/Storage.h"
+
+namespace Parser {
+namespace {
+
+using Scanner::Position;
+using Scanner::Symbol;
+using Syntax::Declaration;
+using Syntax::Expression;
+using Syntax::Kind;
+using Syntax::Statement;
+
+// Sets of symbols, one bit a symbol.
+using Set = std::uint64_t;
+constexpr Set Of(Symbol s) { return Set{1} << static_cast<int>(s); }
+template <class... S>
+constexpr Set Of(Symbol s, S... more) { return Of(s) | Of(more...); }
+
+constexpr Set declarationStart = Of(Symbol::constSym, Symbol::varSym, Symbol::procedureSym);
+constexpr Set statementStart = Of(Symbol::identifier, Symbol::beginSym, Symbol::callSym, Symbol::ifSym,
+                                  Symbol::whileSym, Symbol::readSym, Symbol::query, Symbol::writeSym, Symbol::bang);
+constexpr Set factorStart = Of(Symbol::identifier, Symbol::number, Symbol::leftParen);
+constexpr Set addOperators = Of(Symbol::plus, Symbol::minus);
+constexpr Set mulOperators = Of(Symbol::times, Symbol::slash);
+constexpr Set relations = Of(Symbol::equal, Symbol::notEqual, Symbol::less, Symbol::lessOrEqual, Symbol::greater,
+                             Symbol::greaterOrEqual);
+
+Scanner::Token token;   // the current token
+Position previousEnd;   // just after the token before it: where a missing symbol belongs
+int nesting = 0;
+Keep keep = Keep::tree;
+
+void Next() {
+  Diagnostics::TokenTaken();
+  previousEnd = Position(token.where.Line(), token.where.Column() + static_cast<std::uint32_t>(token.text.size()));
+  token = Scanner::Next();
+}
+
+bool In(Set s) { return (s & Of(token.symbol)) != 0; }
+
+void SkipTo(Set stop) {
+  while (!In(stop | Of(Symbol::endOfInput))) Next();
+}
+
+// How a message names the current token.
+const char* Found() {
+  static char text[64];
+  if (token.symbol != Symbol::identifier && token.symbol != Symbol::number) return Scanner::Spelling(token.symbol);
+  if (token.text.size() > 40)
+    std::snprintf(text, sizeof text, "'%.37s...'", token.text.data());
+  else
+    std::snprintf(text, sizeof text, "'%.*s'", static_cast<int>(token.text.size()), token.text.data());
+  return text;
+}
+
+// What a mistake at the current token is: when the token could follow the
+// missing part, the part is missing and belongs just after the previous
+// token; otherwise the token itself is wrong and is skipped.
+bool IsMissing(Set follow) { return In(follow | Of(Symbol::endOfInput)); }
+
+// Takes `symbol`, or reports it missing or the token wrong (`context` says
+// where it belongs) and skips to `symbol` or a follower.
+void Expect(Symbol symbol, Set follow, const char* context) {
+  if (token.symbol == symbol) {
+    Next();
+    return;
+  }
+  if (IsMissing(follow)) {
+    Diagnostics::Error(previousEnd, "expected %s %s", Scanner::Spelling(symbol), context);
+    return;
+  }
+  Diagnostics::Error(token.where, "expected %s %s, found %s", Scanner::Spelling(symbol), context, Found());
+  SkipTo(follow | Of(symbol));
+  if (token.symbol == symbol) Next();
+}
+
+// Reports a missing or wrong name; a wrong token is skipped up to a follower.
+void NameMissing(Set follow, const char* what) {
+  if (IsMissing(follow)) {
+    Diagnostics::Error(previousEnd, "expected %s", what);
+  } else {
+    Diagnostics::Error(token.where, "expected %s, found %s", what, Found());
+    SkipTo(follow);
+  }
+}
+
+// Guards one level of recursion.
+class Nested {
+public:
+  Nested() {
+    if (++nesting > maxNesting)
+      Diagnostics::Fatal(token.where, "statements, blocks and parentheses nested deeper than %d levels", maxNesting);
+  }
+  ~Nested() { --nesting; }
+  Nested(const Nested&) = delete;
+  Nested& operator=(const Nested&) = delete;
+};
+
+// A list of Belvano sequence nodes, built at its tail.
+template <class Node>
+class List {
+public:
+  explicit List(Node* none) : first_(none), none_(none) {}
+  void Append(Node* sequence, Node* item) {
+    sequence->link1 = item;
+    sequence->link2 = none_;
+    *tail_ = sequence;
+    tail_ = &sequence->link2;
+  }
+  Node* First() const { return first_; }
+
+private:
+  Node* first_;
+  Node* none_;
+  Node** tail_ = &first_;
+};
+
+const char* KindWord(Declaration d) {
+  if (d->kind == Syntax::constant) return "constant";
+  if (d->kind == Syntax::variable) return "variable";
+  return "procedure";
+}
+
+int ShownLength(const Syntax::Name* name) { return static_cast<int>(std::min<std::uint32_t>(name->length, 64)); }
+
+// The variable that a name used as a target means, or nullptr after reporting
+// why it is none.
+const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
+  Declaration d = Scope::Find(name, where);
+  if (!d) return nullptr;
+  if (d->kind != Syntax::variable) {
+    Diagnostics::Error(where, "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name), name->text);
+    return nullptr;
+  }
+  return Syntax::As<Syntax::VariableNode>(d);
+}
+
+// An expression with its tree's height, which is bounded like the nesting.
+struct Value {
+  Expression node;
+  int height;
+};
+
+Value Operation(Position at, Kind kind, Value left, Value right) {
+  int height = std::max(left.height, right.height) + 1;
+  if (height > maxNesting)
+    Diagnostics::Fatal(at, "expression nested deeper than %d levels", maxNesting);
+  return {Syntax::NewOperation(at.Word(), kind, left.node, right.node), height};
+}
+
+Kind OperatorKind(Symbol s) {
+  switch (s) {
+    case Symbol::plus: return Syntax::add;
+    case Symbol::minus: return Syntax::subtract;
+    case Symbol::times: return Syntax::multiply;
+    case Symbol::slash: return Syntax::divide;
+    case Symbol::equal: return Syntax::equal;
+    case Symbol::notEqual: return Syntax::notEqual;
+    case Symbol::less: return Syntax::less;
+    case Symbol::lessOrEqual: return Syntax::lessOrEqual;
+    case Symbol::greater: return Syntax::greater;
+    default: return Syntax::greaterOrEqual;
+  }
+}
+
+Value Expr(Set follow);
+
+// factor = ident | number | "(" expression ")" .
+Value Factor(Set follow) {
+  Position at = token.where;
+  switch (token.symbol) {
+    case Symbol::identifier: {
+      Syntax::Name* name = token.name;
+      Next();
+      Declaration d = Scope::Find(name, at);
+      if (d && d->kind == Syntax::procedure)
+        Diagnostics::Error(at, "procedure '%.*s' has no value", ShownLength(name), name->text);
+      return {&Syntax::NewReference(at.Word(), d)->head, 1};
+    }
+    case Symbol::number: {
+      std::int64_t value = token.value;
+      Next();
+      return {Syntax::NewNumber(at.Word(), value), 1};
+    }
+    case Symbol::leftParen: {
+      Nested nested;
+      Next();
+      Value inner = Expr(follow | Of(Symbol::rightParen));
+      char context[64];
+      std::snprintf(context, sizeof context, "to close the '(' at %u:%u", at.Line(), at.Column());
+      Expect(Symbol::rightParen, follow, context);
+      return inner;
+    }
+    default:
+      if (IsMissing(follow)) {
+        Diagnostics::Error(previousEnd, "expected an expression");
+      } else {
+        Diagnostics::Error(at, "expected an expression, found %s", Found());
+        SkipTo(follow | factorStart);
+        if (In(factorStart)) return Factor(follow);
+      }
+      return {Syntax::NewNumber(at.Word(), 0), 1};
+  }
+}
+
+// term = factor { ("*" | "/") factor } .
+Value Term(Set follow) {
+  Value left = Factor(follow | mulOperators);
+  while (In(mulOperators)) {
+    Position at = token.where;
+    Kind kind = OperatorKind(token.symbol);
+    Next();
+    left = Operation(at, kind, left, Factor(follow | mulOperators));
+  }
+  return left;
+}
+
+// expression = [ "+" | "-" ] term { ("+" | "-") term } .
+Value Expr(Set follow) {
+  Value left;
+  if (In(addOperators)) {
+    Position at = token.where;
+    bool negative = token.symbol == Symbol::minus;
+    Next();
+    left = Term(follow | addOperators);
+    if (negative) left = Operation(at, Syntax::negate, left, {Belvano::NoExpression(), 0});
+  } else {
+    left = Term(follow | addOperators);
+  }
+  while (In(addOperators)) {
+    Position at = token.where;
+    Kind kind = OperatorKind(token.symbol);
+    Next();
+    left = Operation(at, kind, left, Term(follow | addOperators));
+  }
+  return left;
+}
+
+// condition = "odd" expression | expression relation expression .
+Expression Condition(Set follow) {
+  if (token.symbol == Symbol::oddSym) {
+    Position at = token.where;
+    Next();
+    return Operation(at, Syntax::odd, Expr(follow), {Belvano::NoExpression(), 0}).node;
+  }
+  Value left = Expr(follow | relations);
+  if (!In(relations)) {
+    if (IsMissing(follow)) {
+      Diagnostics::Error(previousEnd, "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression");
+    } else {
+      Diagnostics::Error(token.where, "expected a comparison ('=', '#', '<', '<=', '>' or '>='), found %s", Found());
+      SkipTo(follow | relations);
+    }
+    if (!In(relations)) return left.node;
+  }
+  Position at = token.where;
+  Kind kind = OperatorKind(token.symbol);
+  Next();
+  return Operation(at, kind, left, Expr(follow)).node;
+}
+
+Statement ParseStatement(Set follow);
+
+// "begin" statement { ";" statement } "end"
+Statement Compound(Set follow) {
+  Position at = token.where;
+  Next();
+  const Set inner = follow | Of(Symbol::semicolon, Symbol::endSym) | statementStart;
+  List<Belvano::StatementNode> list(Belvano::NoStatement());
+  list.Append(Belvano::NewStmtSequence(token.where.Word()), ParseStatement(inner));
+  while (In(Of(Symbol::semicolon) | statementStart)) {
+    if (token.symbol == Symbol::semicolon)
+      Next();
+    else
+      Diagnostics::Error(previousEnd, "expected ';' after the statement");
+    list.Append(Belvano::NewStmtSequence(token.where.Word()), ParseStatement(inner));
+  }
+  char context[64];
+  std::snprintf(context, sizeof context, "to close the 'begin' at %u:%u", at.Line(), at.Column());
+  Expect(Symbol::endSym, follow, context);
+  return Syntax::NewCompound(at.Word(), list.First());
+}
+
+Statement Assignment(Set follow) {
+  Position namePosition = token.where;
+  Syntax::Name* name = token.name;
+  Next();
+  const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
+  Position at = token.where;
+  if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
+    Diagnostics::Error(at, "expected ':=' in an assignment, found '='");
+    Next();
+  } else {
+    if (token.symbol != Symbol::becomes) at = previousEnd;
+    Expect(Symbol::becomes, follow | factorStart | addOperators, "after the variable's name");
+  }
+  return &Syntax::NewAssign(at.Word(), target, Expr(follow).node)->head;
+}
+
+Statement Call(Set follow) {
+  Position at = token.where;
+  Next();
+  const Syntax::ProcedureNode* callee = nullptr;
+  if (token.symbol == Symbol::identifier) {
+    Declaration d = Scope::Find(token.name, token.where);
+    if (d && d->kind != Syntax::procedure)
+      Diagnostics::Error(token.where, "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name), token.name->text);
+    else if (d)
+      callee = Syntax::As<Syntax::ProcedureNode>(d);
+    Next();
+  } else {
+    NameMissing(follow, "a procedure's name after 'call'");
+  }
+  return &Syntax::NewCall(at.Word(), callee)->head;
+}
+
+// ( "?" | "read" ) ident, or read "(" ident ")"
+Statement Read(Set follow) {
+  Position at = token.where;
+  const char* keyword = token.symbol == Symbol::query ? "'?'" : "'read'";
+  Next();
+  bool parenthesised = token.symbol == Symbol::leftParen;
+  if (parenthesised) Next();
+  const Syntax::VariableNode* target = nullptr;
+  if (token.symbol == Symbol::identifier) {
+    target = Target(token.name, token.where, "read into");
+    Next();
+  } else {
+    char what[64];
+    std::snprintf(what, sizeof what, "a variable's name after %s", parenthesised ? "'('" : keyword);
+    NameMissing(follow | Of(Symbol::rightParen), what);
+  }
+  if (parenthesised) Expect(Symbol::rightParen, follow, "after the variable's name");
+  return &Syntax::NewRead(at.Word(), target)->head;
+}
+
+Statement Conditional(Set follow) {
+  Position at = token.where;
+  bool isIf = token.symbol == Symbol::ifSym;
+  Next();
+  Symbol word = isIf ? Symbol::thenSym : Symbol::doSym;
+  Expression condition = Condition(follow | Of(Symbol::thenSym, Symbol::doSym));
+  Expect(word, follow | statementStart, "after the condition");
+  if (!isIf) return &Syntax::NewConditional(at.Word(), Syntax::whileDo, condition, ParseStatement(follow),
+                                            Belvano::NoStatement())->head;
+  Statement thenPart = ParseStatement(follow | Of(Symbol::elseSym));
+  Statement elsePart = Belvano::NoStatement();
+  if (token.symbol == Symbol::elseSym) {  // the nearest if takes it
+    Next();
+    elsePart = ParseStatement(follow);
+  }
+  return &Syntax::NewConditional(at.Word(), Syntax::ifThen, condition, thenPart, elsePart)->head;
+}
+
+Statement ParseStatement(Set follow) {
+  Nested nested;
+  Statement s = Belvano::NoStatement();
+  switch (token.symbol) {
+    case Symbol::identifier: s = Assignment(follow); break;
+    case Symbol::callSym: s = Call(follow); break;
+    case Symbol::readSym:
+    case Symbol::query: s = Read(follow); break;
+    case Symbol::writeSym:
+    case Symbol::bang: {
+      Position at = token.where;
+      Next();
+      s = &Syntax::NewWrite(at.Word(), Expr(follow).node)->head;
+      break;
+    }
+    case Symbol::beginSym: s = Compound(follow); break;
+    case Symbol::ifSym:
+    case Symbol::whileSym: s = Conditional(follow); break;
+    default: break;  // the empty statement
+  }
+  if (!In(follow | Of(Symbol::endOfInput))) {
+    Diagnostics::Error(token.where, "unexpected %s after the statement", Found());
+    SkipTo(follow);
+  }
+  return s;
+}
+
+void Block(Syntax::ProcedureNode* block, Set follow);
+
+// const ident "=" number { "," ident "=" number } ";"
+void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
+  const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
+  do {
+    Next();  // "const" or ","
+    if (token.symbol != Symbol::identifier) {
+      NameMissing(after, "a constant's name");
+      continue;
+    }
+    Position at = token.where;
+    Syntax::Name* name = token.name;
+    Next();
+    if (token.symbol == Symbol::becomes) {
+      Diagnostics::Error(token.where, "expected '=' after the constant's name, found ':='");
+      Next();
+    } else {
+      Expect(Symbol::equal, after | Of(Symbol::number), "after the constant's name");
+    }
+    std::int64_t value = 0;
+    if (token.symbol == Symbol::number) {
+      value = token.value;
+      Next();
+    } else {
+      NameMissing(after, "a number after '='");
+    }
+    Syntax::ConstantNode* c = Syntax::NewConstant(at.Word(), name, value);
+    Scope::Declare(name, &c->head, at);
+    list.Append(Belvano::NewDeclSequence(at.Word()), &c->head);
+  } while (token.symbol == Symbol::comma);
+  Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
+}
+
+// var ident { "," ident } ";"
+void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
+  const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
+  do {
+    Next();  // "var" or ","
+    if (token.symbol != Symbol::identifier) {
+      NameMissing(after, "a variable's name");
+      continue;
+    }
+    Position at = token.where;
+    Syntax::VariableNode* v = Syntax::NewVariable(at.Word(), token.name, block->level, block->frameSize++);
+    Scope::Declare(token.name, &v->head, at);
+    list.Append(Belvano::NewDeclSequence(at.Word()), &v->head);
+    Next();
+  } while (token.symbol == Symbol::comma);
+  Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
+}
+
+// procedure ident ";" block ";"
+void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
+  const Set after = follow | declarationStart | statementStart;
+  Next();
+  Position at = token.where;
+  Syntax::Name* name = nullptr;
+  if (token.symbol == Symbol::identifier) {
+    name = token.name;
+    Next();
+  } else {
+    NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'");
+  }
+  // Declared before its block, so that it can call itself.
+  Syntax::ProcedureNode* p = Syntax::NewProcedure(at.Word(), Syntax::procedure, name, block->level + 1);
+  if (name) Scope::Declare(name, &p->head, at);
+  list.Append(Belvano::NewDeclSequence(at.Word()), &p->head);
+  Expect(Symbol::semicolon, after, "after the procedure's name");
+  Storage::Mark mark = Storage::Here();
+  Block(p, follow | Of(Symbol::semicolon));
+  if (keep == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
+    p->head.link1 = Belvano::NoDeclaration();
+    p->body = Belvano::NoStatement();
+    Storage::Release(mark);
+  }
+  Expect(Symbol::semicolon, after, "after the procedure's block");
+}
+
+// block = [const ...] [var ...] {procedure ...} statement . The parts are
+// taken in any order, as many PL/0 programs have them.
+void Block(Syntax::ProcedureNode* block, Set follow) {
+  Nested nested;
+  Scope::OpenBlock();
+  List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
+  do {
+    if (token.symbol == Symbol::constSym) Constants(list, follow);
+    if (token.symbol == Symbol::varSym) Variables(block, list, follow);
+    while (token.symbol == Symbol::procedureSym) Procedure(block, list, follow);
+    if (!In(statementStart | declarationStart | follow | Of(Symbol::endOfInput))) {
+      Diagnostics::Error(token.where, "expected a declaration or a statement, found %s", Found());
+      SkipTo(statementStart | declarationStart | follow);
+    }
+  } while (In(declarationStart));
+  block->head.link1 = list.First();
+  block->body = ParseStatement(follow);
+  Scope::CloseBlock();
+}
+
+}  // namespace
+
+Syntax::ProcedureNode* ParseProgram(Keep what) {
+  keep = what;
+  nesting = 0;
+  previousEnd = Position(1, 1);
+  token = Scanner::Next();
+  Syntax::ProcedureNode* program = Syntax::NewProcedure(Position(1, 1).Word(), Syntax::program, nullptr, 0);
+  if (token.symbol == Symbol::endOfInput) {
+    Diagnostics::Error(token.where, "the program is empty: expected a block and a final '.'");
+    return program;
+  }
+  Block(program, Of(Symbol::period));
+  if (token.symbol == Symbol::period) {
+    Next();
+    if (token.symbol != Symbol::endOfInput)
+      Diagnostics::Error(token.where, "unexpected %s after the program's final '.'", Found());
+  } else {
+    Diagnostics::Error(previousEnd, "expected '.' at the end of the program");
+  }
+  return program;
+}
+
+}  // namespace Parser
