@@ -30,9 +30,10 @@ void WriteAll(const std::string& text) {
   }
 }
 
-// The line of `where` and a caret under its column. Control characters show
-// as '?', so a binary file cannot send the terminal commands; a tab stays a
-// tab, in the caret line too, so the caret stays under its column.
+// The line of `where` and a caret under its column. Control characters and
+// bytes outside ASCII show as '?', one column a byte as the column counts
+// them, and so that a binary file cannot send the terminal commands; a tab
+// stays a tab, in the caret line too, so the caret stays under its column.
 void AppendLineAndCaret(std::string& out, Scanner::Position where) {
   const char* text = source->text;
   const char* end = text + source->size;
@@ -54,7 +55,7 @@ void AppendLineAndCaret(std::string& out, Scanner::Position where) {
   if (from > 0) shown += "...", caret += "   ";
   for (std::size_t i = from; i < to; ++i) {
     auto c = static_cast<unsigned char>(line[i]);
-    shown += c == '\t' ? '\t' : (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    shown += c == '\t' ? '\t' : (c < 0x20 || c >= 0x7f) ? '?' : static_cast<char>(c);
     if (i < column) caret += c == '\t' ? '\t' : ' ';
   }
   for (std::size_t i = to; i < column; ++i) caret += ' ';  // a caret past the line's end

@@ -68,17 +68,20 @@ const char* Found() {
 bool IsMissing(Set follow) { return In(follow | Of(Symbol::endOfInput)); }
 
 // Takes `symbol`, or reports it missing or the token wrong (`context` says
-// where it belongs) and skips to `symbol` or a follower.
-void Expect(Symbol symbol, Set follow, const char* context) {
+// where it belongs) and skips to `symbol` or a follower. A closing symbol
+// names the place of its opener in the message, `opened`.
+void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
   if (token.symbol == symbol) {
     Next();
     return;
   }
+  char where[64] = "";
+  if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
   if (IsMissing(follow)) {
-    Diagnostics::Error(previousEnd, "expected %s %s", Scanner::Spelling(symbol), context);
+    Diagnostics::Error(previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
     return;
   }
-  Diagnostics::Error(token.where, "expected %s %s, found %s", Scanner::Spelling(symbol), context, Found());
+  Diagnostics::Error(token.where, "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where, Found());
   SkipTo(follow | Of(symbol));
   if (token.symbol == symbol) Next();
 }
@@ -195,9 +198,7 @@ Value Factor(Set follow) {
       Nested nested;
       Next();
       Value inner = Expr(follow | Of(Symbol::rightParen));
-      char context[64];
-      std::snprintf(context, sizeof context, "to close the '(' at %u:%u", at.Line(), at.Column());
-      Expect(Symbol::rightParen, follow, context);
+      Expect(Symbol::rightParen, follow, "to close the '('", at);
       return inner;
     }
     default:
@@ -284,9 +285,7 @@ Statement Compound(Set follow) {
       Diagnostics::Error(previousEnd, "expected ';' after the statement");
     list.Append(Belvano::NewStmtSequence(token.where.Word()), ParseStatement(inner));
   }
-  char context[64];
-  std::snprintf(context, sizeof context, "to close the 'begin' at %u:%u", at.Line(), at.Column());
-  Expect(Symbol::endSym, follow, context);
+  Expect(Symbol::endSym, follow, "to close the 'begin'", at);
   return Syntax::NewCompound(at.Word(), list.First());
 }
 

@@ -59,10 +59,10 @@ void NewLine(const char* next) {
   lineStart = next;
 }
 
-// Keywords in any case. Only a word of a keyword's length and letters is looked up.
+// Keywords in any case. Only a word of a keyword's length is looked up.
 Symbol Keyword(const char* text, std::size_t length) {
   struct Entry {
-    const char* word;
+    std::string_view word;
     Symbol symbol;
   };
   static constexpr Entry entries[] = {
@@ -74,10 +74,10 @@ Symbol Keyword(const char* text, std::size_t length) {
   };
   if (length < 2 || length > 9) return Symbol::identifier;
   char lower[9];
-  for (std::size_t i = 0; i < length; ++i) lower[i] = static_cast<char>(text[i] | 0x20);  // letters only here
+  for (std::size_t i = 0; i < length; ++i) lower[i] = static_cast<char>(text[i] | 0x20);  // letters and digits only here
+  std::string_view word(lower, length);
   for (const Entry& e : entries)
-    if (e.word[0] == lower[0] && std::strlen(e.word) == length && std::memcmp(e.word, lower, length) == 0)
-      return e.symbol;
+    if (e.word == word) return e.symbol;
   return Symbol::identifier;
 }
 
