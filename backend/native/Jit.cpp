@@ -1,0 +1,56 @@
+#include "backend/native/Jit.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "backend/native/Codegen.h"
+#include "backend/native/runtime/Calls.h"
+#include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/Support/Error.h"
+
+namespace Native {
+namespace {
+
+template <class T>
+T Must(llvm::Expected<T> value, const char* what) {
+  if (!value) throw std::runtime_error(std::string("internal error: ") + what + ": " + llvm::toString(value.takeError()));
+  return std::move(*value);
+}
+
+void Must(llvm::Error error, const char* what) {
+  if (error) throw std::runtime_error(std::string("internal error: ") + what + ": " + llvm::toString(std::move(error)));
+}
+
+}  // namespace
+
+void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context) {
+  auto builder = Must(llvm::orc::JITTargetMachineBuilder::detectHost(), "no target for this machine");
+  builder.setCodeGenOptLevel(llvm::CodeGenOpt::Default);
+  auto machine = Must(builder.createTargetMachine(), "no target machine");
+  Optimise(*module, *machine);
+
+  auto jit = Must(llvm::orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(builder)).create(), "no JIT");
+  // The program reaches the runtime through these names only, and through
+  // what LLVM itself may call for a large copy or clear. Given by address,
+  // so that no symbol table of this program is searched.
+  llvm::orc::MangleAndInterner mangle(jit->getExecutionSession(), jit->getDataLayout());
+  auto flags = llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable;
+  auto data = llvm::JITSymbolFlags::Exported;
+  llvm::orc::SymbolMap runtime{
+      {mangle("korvel_write"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_write, flags)},
+      {mangle("korvel_read"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_read, flags)},
+      {mangle("korvel_fail"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_fail, flags)},
+      {mangle("korvel_stack_limit"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_stack_limit, data)},
+      {mangle("memset"), llvm::JITEvaluatedSymbol::fromPointer(&::memset, flags)},
+      {mangle("memcpy"), llvm::JITEvaluatedSymbol::fromPointer(&::memcpy, flags)},
+      {mangle("memmove"), llvm::JITEvaluatedSymbol::fromPointer(&::memmove, flags)},
+  };
+  Must(jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(runtime))), "runtime symbols");
+  Must(jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))), "adding the program");
+  auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
+  NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()));
+}
+
+}  // namespace Native

@@ -1,0 +1,17 @@
+// The last step of build: the object file and the runtime library, linked
+// into an executable by the system's compiler driver.
+#pragma once
+
+#include <string>
+
+namespace Native {
+
+// Links the object at `objectPath` into the executable `outputPath`. The
+// driver and its options are the ones this project was built with; the
+// runtime library lies at ../lib/korvel/ from korvel-native's own directory,
+// in the build tree and in an installed tree alike. Throws
+// std::runtime_error with the reason when no executable results; the
+// driver's own messages have gone to standard error.
+void Link(const std::string& objectPath, const std::string& outputPath);
+
+}  // namespace Native

@@ -1,0 +1,32 @@
+// The procedures of a checked program, and what each one must be handed to
+// reach the variables of the blocks around it.
+//
+// Native code keeps the program block's variables in globals and a
+// procedure's own variables in its frame, where LLVM can hold them in
+// registers. A procedure that uses a variable of an enclosing procedure gets
+// that variable's address as an argument; so does every procedure that
+// calls it, directly or through others, from below the variable's block.
+// The addresses are distinct variables, so the arguments never alias, and
+// the optimiser may keep them in registers too once it inlines.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tree/Syntax.h"
+
+namespace Native {
+
+struct Procedure {
+  const Syntax::ProcedureNode* node;
+  std::vector<const Syntax::VariableNode*> variables;  // its own, in frame order
+  // The enclosing procedures' variables it is handed, in a fixed order:
+  // those it uses, and those that the procedures it calls are handed.
+  std::vector<const Syntax::VariableNode*> captures;
+};
+
+// Every procedure of the program, the program's block first and each
+// procedure before those it declares.
+std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program);
+
+}  // namespace Native

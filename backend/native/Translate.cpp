@@ -1,0 +1,311 @@
+#include "backend/native/Translate.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/RunErrors.h"
+#include "backend/native/Procedures.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Intrinsics.h"
+#include "llvm/IR/MDBuilder.h"
+
+namespace Native {
+namespace {
+
+using Syntax::As;
+using RunErrors::Error;
+
+// Kinds as numbers, for a switch: the tree adds kinds beyond Belvano's enumerators.
+constexpr std::uint32_t K(Belvano::Kind kind) { return static_cast<std::uint32_t>(kind); }
+
+std::string NameOf(const Syntax::Name* name) { return name ? std::string(name->text, name->length) : std::string(); }
+
+class Translator {
+public:
+  Translator(llvm::LLVMContext& context, llvm::Module& module)
+      : context_(context), module_(module), builder_(context), i64_(llvm::Type::getInt64Ty(context)) {
+    llvm::MDBuilder md(context);
+    unlikely_ = md.createBranchWeights(1, 1u << 20);
+    stackPointerName_ = llvm::MDNode::get(context, {llvm::MDString::get(context, "rsp")});
+    DeclareRuntime();
+  }
+
+  void Program(const Syntax::ProcedureNode& program) {
+    procedures_ = CollectProcedures(program);
+    for (const Syntax::VariableNode* v : procedures_.front().variables) {
+      auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
+                                         llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
+      g->setAlignment(llvm::Align(8));
+      globals_[v] = g;
+    }
+    for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
+    for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
+  }
+
+private:
+  llvm::LLVMContext& context_;
+  llvm::Module& module_;
+  llvm::IRBuilder<> builder_;
+  llvm::Type* i64_;
+  llvm::MDNode* unlikely_;
+  llvm::MDNode* stackPointerName_;
+
+  llvm::Function* write_ = nullptr;
+  llvm::Function* read_ = nullptr;
+  llvm::Function* fail_ = nullptr;
+  llvm::GlobalVariable* stackLimit_ = nullptr;
+
+  std::vector<Procedure> procedures_;
+  std::vector<llvm::Function*> functions_;
+  std::unordered_map<const Syntax::ProcedureNode*, std::size_t> indexOf_;
+  std::unordered_map<const Syntax::VariableNode*, llvm::GlobalVariable*> globals_;
+
+  // The function being defined: where each variable that it reaches lives.
+  llvm::Function* function_ = nullptr;
+  std::unordered_map<const Syntax::VariableNode*, llvm::Value*> addresses_;
+
+  void DeclareRuntime() {
+    auto* voidType = llvm::Type::getVoidTy(context_);
+    auto* i32 = llvm::Type::getInt32Ty(context_);
+    auto declare = [&](const char* name, llvm::Type* result, std::initializer_list<llvm::Type*> params) {
+      auto* f = llvm::Function::Create(llvm::FunctionType::get(result, params, false),
+                                       llvm::GlobalValue::ExternalLinkage, name, module_);
+      f->addFnAttr(llvm::Attribute::NoUnwind);
+      return f;
+    };
+    // The console and the error report keep their state out of the program's
+    // reach, so a write or read never disturbs a variable held in a register.
+    write_ = declare("korvel_write", voidType, {i64_});
+    write_->addFnAttr(llvm::Attribute::InaccessibleMemOnly);
+    read_ = declare("korvel_read", i64_, {i64_});
+    read_->addFnAttr(llvm::Attribute::InaccessibleMemOnly);
+    fail_ = declare("korvel_fail", voidType, {i32, i64_});
+    fail_->addFnAttr(llvm::Attribute::NoReturn);
+    fail_->addFnAttr(llvm::Attribute::Cold);
+    stackLimit_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
+                                           "korvel_stack_limit");
+  }
+
+  void Declare(std::size_t index) {
+    const Procedure& p = procedures_[index];
+    indexOf_[p.node] = index;
+    std::vector<llvm::Type*> params(p.captures.size(), i64_->getPointerTo());
+    auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context_), params, false);
+    bool isProgram = p.node->head.kind == Syntax::program;
+    auto* f = llvm::Function::Create(type, isProgram ? llvm::GlobalValue::ExternalLinkage : llvm::GlobalValue::InternalLinkage,
+                                     isProgram ? "korvel_main" : "pl0." + NameOf(p.node->name), module_);
+    f->addFnAttr(llvm::Attribute::NoUnwind);
+    if (isProgram) f->addFnAttr(llvm::Attribute::NoRecurse);  // the runtime calls it once
+    // Each argument is a distinct variable of an enclosing frame.
+    for (std::size_t i = 0; i < p.captures.size(); ++i) {
+      llvm::Argument* a = f->getArg(static_cast<unsigned>(i));
+      a->setName(NameOf(p.captures[i]->name));
+      a->addAttr(llvm::Attribute::NoAlias);
+      a->addAttr(llvm::Attribute::NoCapture);
+      a->addAttr(llvm::Attribute::NonNull);
+      a->addAttr(llvm::Attribute::getWithDereferenceableBytes(context_, 8));
+      a->addAttr(llvm::Attribute::getWithAlignment(context_, llvm::Align(8)));
+    }
+    functions_.push_back(f);
+  }
+
+  void Define(std::size_t index) {
+    const Procedure& p = procedures_[index];
+    function_ = functions_[index];
+    addresses_.clear();
+    builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", function_));
+    for (std::size_t i = 0; i < p.captures.size(); ++i)
+      addresses_[p.captures[i]] = function_->getArg(static_cast<unsigned>(i));
+    if (p.node->head.kind != Syntax::program)
+      for (const Syntax::VariableNode* v : p.variables) {
+        llvm::AllocaInst* slot = builder_.CreateAlloca(i64_, nullptr, NameOf(v->name));
+        builder_.CreateStore(llvm::ConstantInt::get(i64_, 0), slot);  // each call starts from 0
+        addresses_[v] = slot;
+      }
+    Statement(p.node->body);
+    builder_.CreateRetVoid();
+  }
+
+  llvm::Value* Address(const Syntax::VariableNode* v) {
+    if (v->level == 0) return globals_.at(v);
+    return addresses_.at(v);
+  }
+
+  // Branches to a report of `error` at `where` when `condition` holds.
+  void FailIf(llvm::Value* condition, Error error, Belvano::Origin where) {
+    auto* failed = llvm::BasicBlock::Create(context_, "fail", function_);
+    auto* go = llvm::BasicBlock::Create(context_, "ok", function_);
+    builder_.CreateCondBr(condition, failed, go, unlikely_);
+    builder_.SetInsertPoint(failed);
+    builder_.CreateCall(fail_, {builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.getInt64(where)});
+    builder_.CreateUnreachable();
+    builder_.SetInsertPoint(go);
+  }
+
+  void Statement(Belvano::Statement s) {
+    if (s->kind == Syntax::assign) {
+      auto* a = As<Syntax::AssignNode>(s);
+      builder_.CreateStore(Value(a->value), Address(a->target));
+    } else if (s->kind == Syntax::call) {
+      Call(*As<Syntax::CallNode>(s));
+    } else if (s->kind == Syntax::read) {
+      auto* r = As<Syntax::ReadNode>(s);
+      builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin)}), Address(r->target));
+    } else if (s->kind == Syntax::write) {
+      builder_.CreateCall(write_, {Value(As<Syntax::WriteNode>(s)->value)});
+    } else if (s->kind == Syntax::compound) {
+      for (Belvano::Statement q = s->link1; q != Belvano::NoStatement(); q = q->link2) Statement(q->link1);
+    } else if (s->kind == Syntax::ifThen) {
+      If(*As<Syntax::ConditionalNode>(s));
+    } else if (s->kind == Syntax::whileDo) {
+      While(*As<Syntax::ConditionalNode>(s));
+    }
+  }
+
+  void If(const Syntax::ConditionalNode& c) {
+    auto* then = llvm::BasicBlock::Create(context_, "then", function_);
+    auto* after = llvm::BasicBlock::Create(context_, "endif", function_);
+    bool hasElse = c.head.link2 != Belvano::NoStatement();
+    auto* otherwise = hasElse ? llvm::BasicBlock::Create(context_, "else", function_) : after;
+    builder_.CreateCondBr(Value(c.condition), then, otherwise);
+    builder_.SetInsertPoint(then);
+    Statement(c.head.link1);
+    builder_.CreateBr(after);
+    if (hasElse) {
+      builder_.SetInsertPoint(otherwise);
+      Statement(c.head.link2);
+      builder_.CreateBr(after);
+    }
+    builder_.SetInsertPoint(after);
+  }
+
+  void While(const Syntax::ConditionalNode& c) {
+    auto* test = llvm::BasicBlock::Create(context_, "while", function_);
+    auto* body = llvm::BasicBlock::Create(context_, "do", function_);
+    auto* after = llvm::BasicBlock::Create(context_, "endwhile", function_);
+    builder_.CreateBr(test);
+    builder_.SetInsertPoint(test);
+    builder_.CreateCondBr(Value(c.condition), body, after);
+    builder_.SetInsertPoint(body);
+    Statement(c.head.link1);
+    builder_.CreateBr(test);
+    builder_.SetInsertPoint(after);
+  }
+
+  // A call goes ahead only while the stack has room for the callee's frame
+  // above the reserve. It is never a tail call: a recursion that does not
+  // end must meet the stack's end, as on the machine, not loop for ever.
+  void Call(const Syntax::CallNode& c) {
+    std::size_t index = indexOf_.at(c.callee);
+    const Procedure& callee = procedures_[index];
+    auto* readRegister = llvm::Intrinsic::getDeclaration(&module_, llvm::Intrinsic::read_register, {i64_});
+    llvm::Value* sp = builder_.CreateCall(readRegister, {llvm::MetadataAsValue::get(context_, stackPointerName_)});
+    llvm::LoadInst* limit = builder_.CreateAlignedLoad(i64_, stackLimit_, llvm::Align(8), "limit");
+    // Set before the program starts and never changed while it runs.
+    limit->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
+    llvm::Value* room = builder_.CreateSub(sp, limit);
+    std::int64_t frame = 8 * static_cast<std::int64_t>(callee.variables.size());
+    FailIf(builder_.CreateICmpSLT(room, builder_.getInt64(frame)), Error::stackOverflow, c.head.origin);
+
+    std::vector<llvm::Value*> arguments;
+    for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
+    llvm::CallInst* call = builder_.CreateCall(functions_[index], arguments);
+    call->setTailCallKind(llvm::CallInst::TCK_NoTail);
+  }
+
+  // Operands are evaluated left to right, each operator's checks after its
+  // operands, as the machine does. Without recursion: a long sum is a tree
+  // as deep as it is long.
+  llvm::Value* Value(Belvano::Expression root) {
+    struct Step {
+      Belvano::Expression e;
+      bool operandsDone;
+    };
+    std::vector<Step> steps{{root, false}};
+    std::vector<llvm::Value*> values;
+    while (!steps.empty()) {
+      Step step = steps.back();
+      steps.pop_back();
+      Belvano::Expression e = step.e;
+      if (e->kind == Syntax::number) {
+        values.push_back(builder_.getInt64(static_cast<std::uint64_t>(Syntax::NumberValue(e))));
+        continue;
+      }
+      if (e->kind == Syntax::reference) {
+        values.push_back(Reference(*As<Syntax::ReferenceNode>(e)));
+        continue;
+      }
+      bool binary = e->link2 != Belvano::NoExpression();
+      if (!step.operandsDone) {
+        steps.push_back({e, true});
+        if (binary) steps.push_back({e->link2, false});
+        steps.push_back({e->link1, false});
+        continue;
+      }
+      llvm::Value* right = binary ? values.back() : nullptr;
+      if (binary) values.pop_back();
+      llvm::Value* left = values.back();
+      values.back() = Operation(e, left, right);
+    }
+    return values.back();
+  }
+
+  llvm::Value* Reference(const Syntax::ReferenceNode& r) {
+    Belvano::Declaration d = r.declaration;
+    if (d->kind == Syntax::constant)
+      return builder_.getInt64(static_cast<std::uint64_t>(As<Syntax::ConstantNode>(d)->value));
+    const auto* v = As<Syntax::VariableNode>(d);
+    return builder_.CreateAlignedLoad(i64_, Address(v), llvm::Align(8), NameOf(v->name));
+  }
+
+  llvm::Value* Checked(llvm::Intrinsic::ID id, llvm::Value* left, llvm::Value* right, Belvano::Origin where) {
+    llvm::Value* pair = builder_.CreateBinaryIntrinsic(id, left, right);
+    FailIf(builder_.CreateExtractValue(pair, 1), Error::overflow, where);
+    return builder_.CreateExtractValue(pair, 0);
+  }
+
+  llvm::Value* Operation(Belvano::Expression e, llvm::Value* left, llvm::Value* right) {
+    Belvano::Origin at = e->origin;
+    switch (K(e->kind)) {
+      case K(Syntax::negate): return Checked(llvm::Intrinsic::ssub_with_overflow, builder_.getInt64(0), left, at);
+      case K(Syntax::add): return Checked(llvm::Intrinsic::sadd_with_overflow, left, right, at);
+      case K(Syntax::subtract): return Checked(llvm::Intrinsic::ssub_with_overflow, left, right, at);
+      case K(Syntax::multiply): return Checked(llvm::Intrinsic::smul_with_overflow, left, right, at);
+      case K(Syntax::divide): {
+        FailIf(builder_.CreateICmpEQ(right, builder_.getInt64(0)), Error::divisionByZero, at);
+        llvm::Value* most = builder_.CreateICmpEQ(left, builder_.getInt64(std::uint64_t{1} << 63));
+        llvm::Value* minusOne = builder_.CreateICmpEQ(right, builder_.getInt64(~std::uint64_t{0}));
+        FailIf(builder_.CreateAnd(most, minusOne), Error::overflow, at);
+        return builder_.CreateSDiv(left, right);
+      }
+      case K(Syntax::odd): return builder_.CreateTrunc(left, builder_.getInt1Ty());
+      case K(Syntax::equal): return builder_.CreateICmpEQ(left, right);
+      case K(Syntax::notEqual): return builder_.CreateICmpNE(left, right);
+      case K(Syntax::less): return builder_.CreateICmpSLT(left, right);
+      case K(Syntax::lessOrEqual): return builder_.CreateICmpSLE(left, right);
+      case K(Syntax::greater): return builder_.CreateICmpSGT(left, right);
+      case K(Syntax::greaterOrEqual): return builder_.CreateICmpSGE(left, right);
+      default: break;
+    }
+    return left;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
+                                        llvm::LLVMContext& context) {
+  auto module = std::make_unique<llvm::Module>(sourceName, context);
+  Translator(context, *module).Program(program);
+  auto* name = llvm::ConstantDataArray::getString(context, sourceName);
+  new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
+                           "korvel_source_name");
+  return module;
+}
+
+}  // namespace Native

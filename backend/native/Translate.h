@@ -1,0 +1,19 @@
+// The checked tree as LLVM IR: one internal function per procedure and the
+// program's block as korvel_main, with every run-time check of the machine
+// written out as a branch to a call of korvel_fail.
+#pragma once
+
+#include <memory>
+
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "tree/Syntax.h"
+
+namespace Native {
+
+// `sourceName` is baked into the module as korvel_source_name, the file
+// name that a built program's run-time errors show.
+std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
+                                        llvm::LLVMContext& context);
+
+}  // namespace Native

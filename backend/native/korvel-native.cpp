@@ -1,0 +1,137 @@
+// korvel-native: korvel's native back end, a program of its own so that
+// korvel itself never loads LLVM. korvel runs it with its own arguments for
+// `build FILE [-o OUT]`, `run --native FILE` and `code --llvm FILE`, which
+// it reads the same way, and it ends with the same statuses.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "backend/RunErrors.h"
+#include "backend/native/Codegen.h"
+#include "backend/native/Jit.h"
+#include "backend/native/Link.h"
+#include "backend/native/Translate.h"
+#include "frontend/CommandLine.h"
+#include "frontend/Compiler.h"
+#include "frontend/ExitStatus.h"
+#include "llvm/Support/raw_ostream.h"
+#include "textio/ConsoleOutput.h"
+#include "textio/Runtime.h"
+
+namespace {
+
+using CommandLine::Command;
+
+[[noreturn]] void Fail(const std::string& message, ExitStatus::Status status) {
+  ConsoleOutput::TryFlush();
+  std::string line = "korvel: " + message + "\n";
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(status);
+}
+
+// build's -o OUT, or FILE without its .pl0. A FILE without that ending
+// names no executable: writing FILE itself would overwrite the source.
+std::string OutputOf(const CommandLine::Request& request) {
+  const auto& args = request.arguments;
+  for (std::size_t i = 1; i + 1 < args.size() && args[i] != "--"; ++i)
+    if (args[i] == "-o") return args[i + 1];
+  std::string_view file = request.file;
+  if (file.size() > 4 && file.ends_with(".pl0") && file[file.size() - 5] != '/')
+    return std::string(file.substr(0, file.size() - 4));
+  Fail("cannot name the executable for '" + request.file + "': give one with -o OUT", ExitStatus::cannotStart);
+}
+
+// The object file lives in the temporary directory only while it is linked.
+class TemporaryObject {
+public:
+  explicit TemporaryObject(const llvm::SmallVectorImpl<char>& bytes) {
+    const char* dir = ::getenv("TMPDIR");
+    path_ = std::string(dir && *dir ? dir : "/tmp") + "/korvel-XXXXXX.o";
+    int fd = ::mkstemps(path_.data(), 2);
+    if (fd < 0) throw std::runtime_error("cannot create a temporary file in " + path_ + ": " + std::strerror(errno));
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, at, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int problem = errno;
+        ::close(fd);
+        ::unlink(path_.c_str());
+        throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(problem));
+      }
+      at += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  ~TemporaryObject() { ::unlink(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+void Build(llvm::Module& module, const std::string& output) {
+  auto machine = Native::BuildTarget();
+  // Within the executable every symbol is the program's own, so no access
+  // needs to go through a table.
+  for (llvm::Function& f : module) f.setDSOLocal(true);
+  for (llvm::GlobalVariable& g : module.globals()) g.setDSOLocal(true);
+  Native::Optimise(module, *machine);
+  llvm::SmallVector<char, 0> object;
+  Native::EmitObject(module, *machine, object);
+  TemporaryObject file(object);
+  try {
+    Native::Link(file.Path(), output);
+  } catch (const std::runtime_error& e) {
+    Fail("cannot write '" + output + "': " + e.what(), ExitStatus::failed);
+  }
+}
+
+void ShowIr(llvm::Module& module) {
+  auto machine = Native::BuildTarget();
+  Native::Optimise(module, *machine);
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  module.print(out, nullptr);
+  out.flush();
+  ConsoleOutput::Put(text.data(), text.size());
+}
+
+void Body() {
+  CommandLine::Request request;
+  if (!CommandLine::Read(request) || !request.native) ExitStatus::Usage(CommandLine::usage);
+  std::string output = request.command == Command::build ? OutputOf(request) : std::string();
+
+  Frontend::Source source;
+  if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
+  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+  if (!program) ExitStatus::Leave(ExitStatus::mistakes);
+
+  try {
+    Native::InitialiseTarget();
+    auto context = std::make_unique<llvm::LLVMContext>();
+    auto module = Native::Translate(*program, source.name, *context);
+    if (request.command == Command::build) {
+      Build(*module, output);
+    } else if (request.command == Command::code) {
+      ShowIr(*module);
+    } else {
+      RunErrors::SetSourceName(source.name);
+      Native::RunInJit(std::move(module), std::move(context));
+    }
+  } catch (const std::runtime_error& e) {
+    Fail(e.what(), ExitStatus::failed);
+  }
+  ExitStatus::Leave(ExitStatus::done);
+}
+
+const Runtime::Program korvelNative{"korvel", ExitStatus::Guarded<Body>, {"STextIO", "Scanner", "Syntax", "ProgramArgs"}};
+
+}  // namespace

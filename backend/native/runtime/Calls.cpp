@@ -1,0 +1,112 @@
+#include "backend/native/runtime/Calls.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "backend/RunErrors.h"
+#include "textio/Channel.h"
+#include "textio/ConsoleOutput.h"
+#include "textio/NumberIO.h"
+#include "textio/Runtime.h"
+
+std::uintptr_t korvel_stack_limit = 0;
+
+namespace {
+
+const char* programName = "korvel";
+
+// Ends the process on an error of the layer (a failed write, a read error),
+// as korvel ends on one: "NAME: MESSAGE", status 3.
+[[noreturn]] void Stop(const char* message) noexcept {
+  ConsoleOutput::TryFlush();
+  std::string line = std::string(programName) + ": " + message + "\n";
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(RunErrors::status);
+}
+
+// The program's stack: mapped without reserving memory, so only the depth
+// that a program reaches costs pages. Large enough for a recursion far past
+// 100,000 calls of a procedure with a few hundred variables.
+constexpr std::size_t stackSize = std::size_t{1} << 30;
+
+struct Job {
+  void (*body)();
+};
+
+void* RunJob(void* job) {
+  static_cast<Job*>(job)->body();
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" void korvel_write(std::int64_t value) noexcept {
+  char digits[24];
+  char* first = digits + sizeof digits;
+  *--first = '\n';
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+  try {
+    ConsoleOutput::Put(first, static_cast<std::size_t>(digits + sizeof digits - first));
+  } catch (const Runtime::Error& e) {
+    Stop(e.what());
+  }
+}
+
+extern "C" std::int64_t korvel_read(std::uint64_t where) noexcept {
+  std::int64_t value = 0;
+  try {
+    NumberIO::ReadLongInt(value);
+  } catch (const Runtime::Error& e) {
+    Stop(e.what());
+  }
+  switch (Channels::console.result) {
+    case IOResult::allRight: return value;
+    case IOResult::endOfInput: korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::endOfInput), where);
+    case IOResult::outOfRange: korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::inputOutOfRange), where);
+    default: korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::badInput), where);
+  }
+}
+
+extern "C" void korvel_fail(std::uint32_t error, std::uint64_t where) noexcept {
+  RunErrors::Fail(static_cast<RunErrors::Error>(error), where);
+}
+
+namespace NativeRuntime {
+
+void SetProgramName(const char* name) noexcept { programName = name; }
+
+void Run(void (*body)()) {
+  // One guard page below the stack, in case a frame ever outgrows the reserve.
+  const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* region = ::mmap(nullptr, stackSize + guard, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (region == MAP_FAILED) throw Runtime::Error("cannot map the program's stack: %s", std::strerror(errno));
+  ::mprotect(region, guard, PROT_NONE);
+  char* low = static_cast<char*>(region) + guard;
+  korvel_stack_limit = reinterpret_cast<std::uintptr_t>(low) + stackReserve;
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, low, stackSize);
+  Job job{body};
+  pthread_t thread;
+  int problem = pthread_create(&thread, &attributes, RunJob, &job);
+  pthread_attr_destroy(&attributes);
+  if (problem != 0) throw Runtime::Error("cannot start the program: %s", std::strerror(problem));
+  pthread_join(thread, nullptr);
+  ::munmap(region, stackSize + guard);
+
+  if (!ConsoleOutput::TryFlush()) Stop(ConsoleOutput::WriteErrorText());
+}
+
+}  // namespace NativeRuntime
