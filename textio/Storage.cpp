@@ -24,6 +24,11 @@ struct alignas(std::max_align_t) ChunkHeader {
   ChunkHeader* previous;
 };
 ChunkHeader* lastChunk = nullptr;
+std::uintptr_t arenaStart = 0;  // where the arena's current chunk begins its room
+
+std::uintptr_t AlignUp(std::uintptr_t address, std::size_t alignment) {
+  return (address + alignment - 1) & ~(alignment - 1);
+}
 
 [[noreturn]] void Exhausted(std::size_t request) {
   throw Runtime::Error("out of storage (%zu bytes wanted)", request);
@@ -51,19 +56,33 @@ std::uintptr_t NewChunk(std::size_t size) {
 Arena arena = {0, 0};
 
 void* AllocateSlow(std::size_t size, std::size_t alignment) {
-  if (size > SIZE_MAX / 4) Exhausted(size);
+  if (size > SIZE_MAX / 4 || alignment > SIZE_MAX / 4) Exhausted(size);  // so that nothing below wraps
+  std::uintptr_t inPlace = AlignUp(arena.next, alignment);
+  if (inPlace <= arena.end && size <= arena.end - inPlace) {  // an alignment the fast path leaves here
+    arena.next = inPlace + size;
+    return reinterpret_cast<void*>(inPlace);
+  }
   if (size + alignment > nextChunk / 4) {  // a large request gets a chunk of its own
     std::uintptr_t start = NewChunk(size + alignment);
     if (!start) Exhausted(size);
-    return reinterpret_cast<void*>((start + alignment - 1) & ~(alignment - 1));
+    return reinterpret_cast<void*>(AlignUp(start, alignment));
   }
   std::size_t room = nextChunk - sizeof(ChunkHeader);
   std::uintptr_t start = NewChunk(room);
   if (!start) Exhausted(size);
-  arena.next = start;
-  arena.end = arena.next + room;
+  arena.end = start + room;
+  arenaStart = start;
   if (nextChunk < largestChunk) nextChunk *= 2;
-  return Allocate(size, alignment);
+  std::uintptr_t block = AlignUp(start, alignment);  // fits: size + alignment is at most a quarter of the room
+  arena.next = block + size;
+  return reinterpret_cast<void*>(block);
+}
+
+void Release(Mark mark) noexcept {
+  if (mark.end == arena.end)
+    arena.next = mark.next;
+  else
+    arena.next = arenaStart;  // the current chunk holds only later blocks
 }
 
 }  // namespace Storage

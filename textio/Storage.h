@@ -16,13 +16,20 @@ struct Arena {
 
 extern Arena arena;
 
-// Starts a new chunk, or serves a large request from its own; raises
-// Runtime::Error when storage is exhausted. Never returns null.
+// Cuts a block where the fast path cannot: from the current chunk for a large
+// alignment, else from a new chunk, or from a chunk of its own for a large
+// request. Raises Runtime::Error for a size that cannot be had. Never returns null.
 void* AllocateSlow(std::size_t size, std::size_t alignment);
+
+// A chunk's room starts and ends on a multiple of this, so for an alignment no
+// larger the aligned start never passes the end, and `end - start` is the room
+// left. A larger alignment takes the slow path.
+inline constexpr std::size_t chunkAlignment = alignof(std::max_align_t);
 
 inline void* Allocate(std::size_t size, std::size_t alignment) {
   std::uintptr_t start = (arena.next + alignment - 1) & ~(alignment - 1);
-  if (start + size <= arena.end) [[likely]] {
+  // Sizes are compared, not addresses: `start + size` wraps for a huge size.
+  if (alignment <= chunkAlignment && size <= arena.end - start) [[likely]] {
     arena.next = start + size;
     return reinterpret_cast<void*>(start);
   }
@@ -38,5 +45,19 @@ void ALLOCATE(T*& p, std::size_t size) {
   else
     p = static_cast<T*>(Allocate(size, alignof(T)));
 }
+
+// A place in storage to come back to. Release gives back every block cut
+// since the mark, to be cut again: for a client that is done with a batch of
+// records at once, such as a compiler's check that keeps no procedure's tree
+// once it has been checked. Nothing else in the system gives storage back.
+struct Mark {
+  std::uintptr_t next;
+  std::uintptr_t end;
+};
+inline Mark Here() noexcept { return {arena.next, arena.end}; }
+// Blocks cut since `mark` must no longer be used. When the chunk has changed
+// since the mark, the current chunk is reused from its start and the chunks
+// between stay as they are.
+void Release(Mark mark) noexcept;
 
 }  // namespace Storage

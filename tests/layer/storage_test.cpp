@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
+#include "textio/Runtime.h"
 #include "textio/Storage.h"
 
 namespace {
@@ -39,6 +41,41 @@ TEST(Storage, LargeAndEmptyRequests) {
   Storage::ALLOCATE(a, 0);
   Storage::ALLOCATE(b, 0);
   EXPECT_NE(a, b);
+}
+
+// However near the end of the address space a size takes the block's end, it
+// is out of storage, and the blocks handed out before stay untouched.
+TEST(Storage, SizesThatCannotBeHadAreOutOfStorage) {
+  char* first;
+  Storage::ALLOCATE(first, 1);
+  const std::uintptr_t next = Storage::arena.next, end = Storage::arena.end;
+  const std::size_t toZero = 0 - next;  // the block would end at address 0
+  for (std::size_t size : {SIZE_MAX, toZero, toZero + (end - next) / 2, SIZE_MAX / 4 + 1}) {
+    char* p = nullptr;
+    try {
+      Storage::ALLOCATE(p, size);
+      ADD_FAILURE() << size << " bytes handed out at " << static_cast<void*>(p);
+    } catch (const Runtime::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "out of storage (" + std::to_string(size) + " bytes wanted)");
+    }
+    EXPECT_EQ(Storage::arena.next, next) << size;
+  }
+}
+
+TEST(Storage, OverAlignedRecordsShareAChunk) {
+  struct alignas(64) CacheLine {
+    char bytes[64];
+  };
+  CacheLine* previous = nullptr;
+  int adjacent = 0;
+  for (int i = 0; i < 1000; ++i) {
+    CacheLine* line;
+    Storage::ALLOCATE(line, sizeof *line);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(line) % 64, 0u);
+    if (previous && line == previous + 1) ++adjacent;
+    previous = line;
+  }
+  EXPECT_GE(adjacent, 998);  // not a chunk each
 }
 
 }  // namespace
