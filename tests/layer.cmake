@@ -10,5 +10,5 @@ korvel_program_test(runtime_test SOURCES layer/runtime_test.cpp
 # The layer's operations, in process.
 add_executable(textio_test layer/console_capture.cpp layer/text_test.cpp layer/channel_test.cpp
   layer/storage_test.cpp)
-target_link_libraries(textio_test PRIVATE textio GTest::gtest_main)
+target_link_libraries(textio_test PRIVATE textio test_support GTest::gtest_main)
 gtest_discover_tests(textio_test DISCOVERY_TIMEOUT 60)

@@ -66,19 +66,30 @@ void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& re
   std::memcpy(path, name.data(), name.size());
   path[name.size()] = '\0';
 
-  // Non-blocking, so that a pipe or device named like the file cannot hang the
-  // open; only regular files are taken, so that needs no undoing.
+  // The type comes first, from the name: a pipe or device is never opened, so
+  // the open cannot hang on it, nor release a writer that waits for a reader.
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    res = FromErrno(errno);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    res = notATextFile;
+    return;
+  }
+  // Non-blocking all the same, and checked again, in case the name has come
+  // to name a pipe since; then blocking, for a file whose read must wait.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     res = FromErrno(errno);
     return;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     res = notATextFile;
     return;
   }
+  ::fcntl(fd, F_SETFL, 0);  // clears O_NONBLOCK; should it fail, a read that would block still waits
   // Page-aligned: the kernel copies into an aligned buffer much faster.
   auto* buffer = static_cast<char8_t*>(std::aligned_alloc(4096, bufferSize));
   if (!buffer) {

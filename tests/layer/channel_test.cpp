@@ -1,13 +1,19 @@
 // File and argument channels, in process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "RunProgram.h"
 #include "textio/IOResult.h"
 #include "textio/ProgramArgs.h"
 #include "textio/Runtime.h"
@@ -152,6 +158,38 @@ TEST_F(FileChannel, OpenResults) {
     SeqFile::Close(c);
     SeqFile::Close(c);  // a second close does nothing
   }
+}
+
+// A file whose read may have to wait (under /proc, on FUSE) is read as any
+// program reads it, not failed with EAGAIN.
+TEST_F(FileChannel, AnOpenedFileIsReadBlocking) {
+  Open("x");
+  EXPECT_EQ(fcntl(cid->fd, F_GETFL) & O_NONBLOCK, 0);
+}
+
+// Learning that a name is a pipe must not open it: that would let through a
+// writer waiting for a reader, to be killed by SIGPIPE once the open closes.
+TEST_F(FileChannel, APipeIsNotOpenedToLearnItsType) {
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    _exit(fd >= 0 && write(fd, "x", 1) == 1 ? 0 : 1);
+  }
+  ASSERT_TRUE(testing_support::WaitUntilAsleep(writer));
+  SeqFile::OpenRead(cid, fifo, SeqFile::read, res);
+  EXPECT_EQ(res, SeqFile::notATextFile);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a writer let through is gone by then
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the writer was let through";
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // now let it through
+  int status = -1;
+  waitpid(writer, &status, 0);
+  close(reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(FileChannel, ClosingAFailedOpenDoesNothingAndReadingItIsAnError) {

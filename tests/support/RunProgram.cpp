@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #ifndef KORVEL_BIN_DIR
 #error "KORVEL_BIN_DIR must name the directory of the built programs"
@@ -101,6 +104,22 @@ Outcome RunProgram(const std::string& name, const Launch& launch) {
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (timedOut) o.err += "[timed out]";
   return o;
+}
+
+bool WaitUntilAsleep(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+  do {
+    std::ifstream file(statPath);
+    std::string stat((std::istreambuf_iterator<char>(file)), {});
+    std::size_t paren = stat.rfind(')');  // the state follows the command's name, which may hold anything
+    if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
+    char state = stat[paren + 2];
+    if (state == 'S') return true;
+    if (state == 'Z' || state == 'X') return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 TempDir::TempDir() {

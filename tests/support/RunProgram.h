@@ -3,6 +3,9 @@
 // the exit status.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +32,10 @@ struct Launch {
 std::string ProgramPath(const std::string& name);
 
 Outcome RunProgram(const std::string& name, const Launch& launch);
+
+// Waits until the process sleeps in a system call (a read that waits for
+// input, say), for at most `limit`; false when it has ended or the time ran out.
+bool WaitUntilAsleep(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A fresh directory that is removed with its content at the end of the test.
 class TempDir {
