@@ -1,14 +1,17 @@
 // Faults around every program, seen from outside: an input that cannot be
 // opened, or holds every byte value, CRLF line ends or one very long line;
 // standard output that is full, closed, or a pipe whose reader stops early;
-// standard input that is closed or empty.
+// standard input that is closed, empty, or a terminal.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -425,6 +428,90 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoAnswer,
                            return std::get<0>(info.param).program +
                                   (std::get<1>(info.param) ? "_stdinClosed" : "_stdinEmpty");
                          });
+
+// --- Standard input on a terminal ----------------------------------------
+
+struct TerminalCase {
+  Subject subject;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.subject.program; }
+
+class TerminalInput : public ::testing::TestWithParam<TerminalCase> {};
+
+// One end-of-file key (Ctrl-D) on an empty line ends the input, however
+// often the program looks for more. The terminal's echo is off; its output
+// processing shows each line end as CR LF.
+TEST_P(TerminalInput, EndsAtOneEndOfFileKey) {
+  const TerminalCase& t = GetParam();
+  TempDir dir;
+  dir.Write("test1.pl0", "begin end.\n");
+  std::string path = ProgramPath(t.subject.program);
+  int master = -1, slave = -1, err[2];
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios mode;
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &mode), 0);
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(master);
+    if (chdir(dir.path().c_str()) != 0 || login_tty(slave) != 0) _exit(126);  // the terminal on 0, 1 and 2
+    dup2(err[1], 2);
+    char* argv[] = {path.data(), nullptr};
+    execv(path.c_str(), argv);
+    _exit(127);
+  }
+  close(slave);
+  close(err[1]);
+  const char endOfFile = static_cast<char>(mode.c_cc[VEOF]);
+  ASSERT_EQ(write(master, &endOfFile, 1), 1);  // kept by the terminal until the program reads
+
+  // Until the program has gone: then the terminal's master reads EIO, and the pipe its end.
+  std::string out, errors;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int fd : {master, err[0]}) {
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[4096];
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      (fd == master ? out : errors).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "still waiting for input after one end-of-file key";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(master);
+  close(err[0]);
+
+  std::string shown;
+  for (char ch : t.out) shown += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  EXPECT_EQ(out, shown);
+  EXPECT_EQ(errors, t.err);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), t.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TerminalInput,
+    ::testing::Values(TerminalCase{korvel2, korvel2.asked + bye, "", 255},
+                      TerminalCase{vosket3, "", "vosket3: bad input: the input ended before a whole number\n", 1}),
+    [](const auto& info) { return info.param.subject.program; });
 
 // --- A reader that stops early --------------------------------------------
 

@@ -37,6 +37,7 @@ bool Channel::Refill() {
     case Kind::console:
       break;
   }
+  if (!end) return false;  // the end was met: a terminal is not asked for another one
   for (;;) {
     ssize_t n = ::read(fd, buffer, capacity);
     if (n > 0) {
@@ -45,9 +46,13 @@ bool Channel::Refill() {
       FindMark();
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {
+      cur = mark = end = nullptr;
+      return false;
+    }
+    if (errno == EINTR) continue;
     cur = end = mark = buffer;
-    if (n == 0 || kind == Kind::console) return false;  // standard input that cannot be read ends there
+    if (kind == Kind::console) return false;  // standard input that cannot be read ends there
     throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
   }
 }

@@ -23,7 +23,8 @@ struct Channel {
 
   // Below `mark` every byte is ordinary: `mark` is the next line mark in the
   // buffer, or `end` when the buffer holds none. So the common read is one
-  // comparison and one pointer step.
+  // comparison and one pointer step. Once a file or console channel has met
+  // the end of its input, all three are null and it is not read again.
   const char8_t* cur;
   const char8_t* mark;
   const char8_t* end;
@@ -42,7 +43,8 @@ struct Channel {
   // Points `mark` at the next line mark at or after `cur`.
   void FindMark() noexcept { mark = NextMark(cur, end); }
   // Reads more input into the buffer once `cur` has reached `end`. False at the
-  // end of the input; raises Runtime::Error on a read error or a closed channel.
+  // end of the input, and ever after; raises Runtime::Error on a read error or
+  // a closed channel.
   bool Refill();
   // At `mark`: refills a drained buffer and sets `result` to what a read meets
   // there: endOfLine, endOfInput, or notKnown when an ordinary character

@@ -160,6 +160,24 @@ TEST_F(FileChannel, OpenResults) {
   }
 }
 
+// Once met, the end stays: what is added to the file afterwards is not read.
+TEST_F(FileChannel, AChannelStaysAtItsEnd) {
+  Open("a");
+  char ch;
+  TextIO::ReadChar(cid, ch);
+  TextIO::ReadChar(cid, ch);
+  EXPECT_EQ(ReadResult(cid), IOResult::endOfInput);
+  std::ofstream(dir + "/f", std::ios::binary | std::ios::app) << "more\n";
+  TextIO::ReadChar(cid, ch);
+  EXPECT_EQ(ReadResult(cid), IOResult::endOfInput);
+  EXPECT_EQ(ch, '\0');
+  char s[8];
+  TextIO::ReadRestLine(cid, s);
+  EXPECT_EQ(ReadResult(cid), IOResult::endOfInput);
+  TextIO::SkipLine(cid);
+  EXPECT_EQ(ReadResult(cid), IOResult::endOfInput);
+}
+
 // A file whose read may have to wait (under /proc, on FUSE) is read as any
 // program reads it, not failed with EAGAIN.
 TEST_F(FileChannel, AnOpenedFileIsReadBlocking) {

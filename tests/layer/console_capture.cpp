@@ -49,7 +49,7 @@ std::string CaptureOutput(const std::function<void()>& write) {
 void WithInput(const std::string& input, const std::function<void()>& read) {
   WithMemoryFile(STDIN_FILENO, input, [&](int) {
     Channel& c = Channels::console;
-    c.cur = c.mark = c.end = c.buffer;  // forget what an earlier test left buffered
+    c.cur = c.mark = c.end = c.buffer;  // forget what an earlier test left buffered, and the end it met
     read();
   });
 }
