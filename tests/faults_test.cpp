@@ -1,7 +1,7 @@
 // Faults around every program, seen from outside: an input that cannot be
 // opened, or holds every byte value, CRLF line ends or one very long line;
 // standard output that is full, closed, or a pipe whose reader stops early;
-// standard input that is closed, empty, or a terminal.
+// standard input that is closed, empty, left non-blocking, or a terminal.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -89,6 +90,7 @@ const Subject vosket7 = {"vosket7", "test126", {}, "", "", greeting + charByChar
 const Subject vosket3 = {"vosket3", "", {}, "42\n", "", "", "", "", 0, "", false};
 
 const Subject fileReaders[] = {korvel1, korvel2, korvel3, korvel4, vosket4, vosket6, vosket7};
+const Subject consoleReaders[] = {korvel2, korvel3, korvel4, vosket3};
 const Subject echoLoopPrograms[] = {korvel1, korvel2, korvel3, korvel4, vosket6};
 const Subject everyProgram[] = {korvel1, korvel2, korvel3, korvel4, vosket3, vosket4, vosket6, vosket7};
 
@@ -108,6 +110,11 @@ std::string Listed(const Subject& s, const std::string& content) {
   return s.lead + s.opened + content +
          (s.countsLines ? CountLine(1 + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')))
                         : "");
+}
+
+// What a program that reads the console writes once it has its answer.
+std::string Answered(const Subject& s, const std::string& content) {
+  return s.program == "vosket3" ? "   42" : Listed(s, content);
 }
 
 Launch LaunchIn(const Subject& s, const fs::path& dir) { return {.args = s.args, .input = s.answer, .dir = dir}; }
@@ -140,7 +147,14 @@ struct Child {
   int stdoutFd;
   int stderrFd;
   const passwd* user = nullptr;  // run as this user instead
+  int stdinFd = -1;              // standard input instead of stdinPath
 };
+
+Child ChildOf(const Subject& s, const fs::path& dir, const fs::path& stdinPath, int stdoutFd, int stderrFd) {
+  Child c{{ProgramPath(s.program)}, dir, stdinPath, stdoutFd, stderrFd};
+  c.argv.insert(c.argv.end(), s.args.begin(), s.args.end());
+  return c;
+}
 
 pid_t Start(const Child& c) {
   std::vector<std::string> args = c.argv;
@@ -151,7 +165,7 @@ pid_t Start(const Child& c) {
   if (pid != 0) return pid;
   // Only async-signal-safe calls from here to the exec.
   signal(SIGPIPE, SIG_DFL);
-  int in = open(c.stdinPath.c_str(), O_RDONLY);
+  int in = c.stdinFd >= 0 ? c.stdinFd : open(c.stdinPath.c_str(), O_RDONLY);
   if (in < 0 || dup2(in, 0) < 0 || dup2(c.stdoutFd, 1) < 0 || dup2(c.stderrFd, 2) < 0) _exit(126);
   if (chdir(c.dir.c_str()) != 0) _exit(126);
   if (c.user && (setgroups(0, nullptr) != 0 || setgid(c.user->pw_gid) != 0 || setuid(c.user->pw_uid) != 0))
@@ -183,14 +197,17 @@ int OpenForWriting(const fs::path& path) {
   return fd;
 }
 
-// Runs the child with standard output and error captured in files of `scratch`.
-Outcome RunCaptured(Child c, const fs::path& scratch) {
+// Runs the child with standard output and error captured in files of
+// `scratch`; `meanwhile` runs once it has started.
+Outcome RunCaptured(Child c, const fs::path& scratch, const std::function<void(pid_t)>& meanwhile = {}) {
   int out = OpenForWriting(scratch / "stdout");
   int err = OpenForWriting(scratch / "stderr");
   c.stdoutFd = out;
   c.stderrFd = err;
   Outcome o;
-  o.status = WaitFor(Start(c));
+  pid_t pid = Start(c);
+  if (meanwhile) meanwhile(pid);
+  o.status = WaitFor(pid);
   close(out);
   close(err);
   o.out = ReadFile(scratch / "stdout");
@@ -428,6 +445,36 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoAnswer,
                            return std::get<0>(info.param).program +
                                   (std::get<1>(info.param) ? "_stdinClosed" : "_stdinEmpty");
                          });
+
+// --- Standard input left non-blocking ------------------------------------
+
+class NonBlockingInput : public ::testing::TestWithParam<Subject> {};
+
+// As when a shell or a program before it left the descriptor non-blocking:
+// the answer comes only once the program waits for it, and is waited for.
+TEST_P(NonBlockingInput, IsWaitedFor) {
+  const Subject& s = GetParam();
+  signal(SIGPIPE, SIG_IGN);  // a program that did not wait is gone when the answer is written
+  TempDir dir, scratch;
+  dir.Write("test1.pl0", "begin end.\n");
+  int answer[2];
+  ASSERT_EQ(pipe2(answer, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(answer[0], F_SETFL, O_NONBLOCK), 0);  // a flag of the open pipe, which the program shares
+  Child c = ChildOf(s, dir.path(), {}, -1, -1);
+  c.stdinFd = answer[0];
+  Outcome o = RunCaptured(c, scratch.path(), [&](pid_t pid) {
+    close(answer[0]);
+    EXPECT_TRUE(WaitUntilAsleep(pid)) << "the program did not wait for its answer";
+    EXPECT_EQ(write(answer[1], s.answer.data(), s.answer.size()), static_cast<ssize_t>(s.answer.size()));
+    close(answer[1]);
+  });
+  EXPECT_EQ(o.out, Answered(s, "begin end.\n"));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NonBlockingInput, ::testing::ValuesIn(consoleReaders),
+                         [](const auto& info) { return info.param.program; });
 
 // --- Standard input on a terminal ----------------------------------------
 

@@ -1,5 +1,6 @@
 #include "textio/Channel.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,12 @@ bool Channel::Refill() {
       return false;
     }
     if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a descriptor left non-blocking: wait for input
+      pollfd ready = {fd, POLLIN, 0};
+      while (::poll(&ready, 1, -1) < 0)
+        if (errno != EINTR) throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
+      continue;
+    }
     cur = end = mark = buffer;
     if (kind == Kind::console) return false;  // standard input that cannot be read ends there
     throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));

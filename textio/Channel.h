@@ -42,9 +42,9 @@ struct Channel {
   }
   // Points `mark` at the next line mark at or after `cur`.
   void FindMark() noexcept { mark = NextMark(cur, end); }
-  // Reads more input into the buffer once `cur` has reached `end`. False at the
-  // end of the input, and ever after; raises Runtime::Error on a read error or
-  // a closed channel.
+  // Reads more input into the buffer once `cur` has reached `end`, waiting
+  // for it when the descriptor would not. False at the end of the input, and
+  // ever after; raises Runtime::Error on a read error or a closed channel.
   bool Refill();
   // At `mark`: refills a drained buffer and sets `result` to what a read meets
   // there: endOfLine, endOfInput, or notKnown when an ordinary character
