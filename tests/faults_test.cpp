@@ -1,7 +1,8 @@
 // Faults around every program, seen from outside: an input that cannot be
 // opened, or holds every byte value, CRLF line ends or one very long line;
 // standard output that is full, closed, or a pipe whose reader stops early;
-// standard input that is closed, empty, left non-blocking, or a terminal.
+// standard input that is closed, empty, left non-blocking, cannot be read, or
+// a terminal.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -147,6 +148,7 @@ struct Child {
   int stdoutFd;
   int stderrFd;
   const passwd* user = nullptr;  // run as this user instead
+  int stdinFlags = O_RDONLY;     // how stdinPath is opened
   int stdinFd = -1;              // standard input instead of stdinPath
 };
 
@@ -165,7 +167,7 @@ pid_t Start(const Child& c) {
   if (pid != 0) return pid;
   // Only async-signal-safe calls from here to the exec.
   signal(SIGPIPE, SIG_DFL);
-  int in = c.stdinFd >= 0 ? c.stdinFd : open(c.stdinPath.c_str(), O_RDONLY);
+  int in = c.stdinFd >= 0 ? c.stdinFd : open(c.stdinPath.c_str(), c.stdinFlags);
   if (in < 0 || dup2(in, 0) < 0 || dup2(c.stdoutFd, 1) < 0 || dup2(c.stderrFd, 2) < 0) _exit(126);
   if (chdir(c.dir.c_str()) != 0) _exit(126);
   if (c.user && (setgroups(0, nullptr) != 0 || setgid(c.user->pw_gid) != 0 || setuid(c.user->pw_uid) != 0))
@@ -444,6 +446,38 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoAnswer,
                          [](const auto& info) {
                            return std::get<0>(info.param).program +
                                   (std::get<1>(info.param) ? "_stdinClosed" : "_stdinEmpty");
+                         });
+
+// --- Standard input that cannot be read ----------------------------------
+
+enum class Unreadable { directory, writeOnly };
+
+class InputUnreadable : public ::testing::TestWithParam<std::tuple<Subject, Unreadable>> {};
+
+// Not the end of the input, which a dialogue would take for leaving: the
+// cause is reported, as a read error on a file is.
+TEST_P(InputUnreadable, IsAReadErrorForTheDefaultReport) {
+  const auto& [s, fixture] = GetParam();
+  TempDir dir, scratch;
+  dir.Write("test1.pl0", "begin end.\n");
+  Child c = ChildOf(s, dir.path(), scratch.path(), -1, -1);  // the scratch directory itself
+  if (fixture == Unreadable::writeOnly) {
+    c.stdinPath = WriteAnswer(s, scratch);
+    c.stdinFlags = O_WRONLY;
+  }
+  Outcome o = RunCaptured(c, scratch.path());
+  EXPECT_EQ(o.out, s.asked);
+  EXPECT_EQ(o.err, s.program + ": read error on standard input: " +
+                       (fixture == Unreadable::directory ? "Is a directory\n" : "Bad file descriptor\n"));
+  EXPECT_EQ(o.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InputUnreadable,
+                         ::testing::Combine(::testing::ValuesIn(consoleReaders),
+                                            ::testing::Values(Unreadable::directory, Unreadable::writeOnly)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).program +
+                                  (std::get<1>(info.param) == Unreadable::directory ? "_directory" : "_writeOnly");
                          });
 
 // --- Standard input left non-blocking ------------------------------------

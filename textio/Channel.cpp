@@ -58,8 +58,6 @@ bool Channel::Refill() {
         if (errno != EINTR) throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
       continue;
     }
-    cur = end = mark = buffer;
-    if (kind == Kind::console) return false;  // standard input that cannot be read ends there
     throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
   }
 }
