@@ -1,7 +1,7 @@
-# Faults around every program: inputs that cannot be opened or are unusual,
-# output that cannot be written, standard input that ends at once, cannot be
-# read, is non-blocking or a terminal, and a reader that stops early. openpty
-# and login_tty live in libutil.
+# Faults around every program: inputs that cannot be opened, are unusual or
+# are also the output, output that cannot be written, standard input that
+# ends at once, cannot be read, is non-blocking or a terminal, and a reader
+# that stops early. openpty and login_tty live in libutil.
 korvel_program_test(faults_test SOURCES faults_test.cpp
   PROGRAMS korvel1 korvel2 korvel3 korvel4 vosket3 vosket4 vosket6 vosket7 peak_rss_probe)
 target_link_libraries(faults_test PRIVATE util)

@@ -1,14 +1,15 @@
 // Faults around every program, seen from outside: an input that cannot be
-// opened, or holds every byte value, CRLF line ends or one very long line;
-// standard output that is full, closed, or a pipe whose reader stops early;
-// standard input that is closed, empty, left non-blocking, cannot be read, or
-// a terminal.
+// opened, or holds every byte value, CRLF line ends or one very long line, or
+// is also standard output; standard output that is full, closed, or a pipe
+// whose reader stops early; standard input that is closed, empty, left
+// non-blocking, cannot be read, or a terminal.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -150,6 +151,7 @@ struct Child {
   const passwd* user = nullptr;  // run as this user instead
   int stdinFlags = O_RDONLY;     // how stdinPath is opened
   int stdinFd = -1;              // standard input instead of stdinPath
+  rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 Child ChildOf(const Subject& s, const fs::path& dir, const fs::path& stdinPath, int stdoutFd, int stderrFd) {
@@ -169,6 +171,8 @@ pid_t Start(const Child& c) {
   signal(SIGPIPE, SIG_DFL);
   int in = c.stdinFd >= 0 ? c.stdinFd : open(c.stdinPath.c_str(), c.stdinFlags);
   if (in < 0 || dup2(in, 0) < 0 || dup2(c.stdoutFd, 1) < 0 || dup2(c.stderrFd, 2) < 0) _exit(126);
+  const rlimit fileSize{c.fileSizeLimit, c.fileSizeLimit};
+  if (c.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
   if (chdir(c.dir.c_str()) != 0) _exit(126);
   if (c.user && (setgroups(0, nullptr) != 0 || setgid(c.user->pw_gid) != 0 || setuid(c.user->pw_uid) != 0))
     _exit(126);
@@ -393,6 +397,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, LongLine,
                          ::testing::Values(LongLineCase{korvel1, false}, LongLineCase{korvel2, false},
                                            LongLineCase{korvel3, false}, LongLineCase{korvel4, false},
                                            LongLineCase{vosket6, false}, LongLineCase{vosket4, true}),
+                         [](const auto& info) { return info.param.subject.program; });
+
+// --- An input that is also standard output --------------------------------
+
+struct SelfCase {
+  Subject subject;
+  bool readsIt;  // vosket7 opens its file and never reads it
+};
+
+void PrintTo(const SelfCase& c, std::ostream* os) { *os << c.subject.program; }
+
+class InputIsOutput : public ::testing::TestWithParam<SelfCase> {};
+
+// As `korvel1 >> test1.pl0`: listing the file onto its own end would grow it
+// as fast as it is read. Nothing of it is written; only what comes before.
+TEST_P(InputIsOutput, IsRefusedBeforeAnyOfItIsWritten) {
+  const Subject& s = GetParam().subject;
+  TempDir dir, scratch;
+  std::string content;
+  while (content.size() < 300 * 1024) content += "begin x := x + 1; call primes end;\n";  // past one output buffer
+  dir.Write(s.input, content);
+  int out = open((dir.path() / s.input).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(out, 0);
+  int err = OpenForWriting(scratch.path() / "stderr");
+  Child c = ChildOf(s, dir.path(), WriteAnswer(s, scratch), out, err);
+  c.fileSizeLimit = 64 << 20;  // should the file grow after all, not past this
+  int status = WaitFor(Start(c));
+  close(out);
+  close(err);
+
+  EXPECT_TRUE(SameBytes(ReadFile(dir.path() / s.input), content + s.lead + s.opened));
+  if (GetParam().readsIt) {
+    EXPECT_EQ(ReadFile(scratch.path() / "stderr"), s.program + ": " + s.input + ": input file is output file\n");
+    EXPECT_EQ(status, 1);
+  } else {
+    EXPECT_EQ(ReadFile(scratch.path() / "stderr"), "");
+    EXPECT_EQ(status, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InputIsOutput,
+                         ::testing::Values(SelfCase{korvel1, true}, SelfCase{korvel2, true}, SelfCase{korvel3, true},
+                                           SelfCase{korvel4, true}, SelfCase{vosket4, true},
+                                           SelfCase{vosket6, true}, SelfCase{vosket7, false}),
                          [](const auto& info) { return info.param.subject.program; });
 
 // --- Standard output that cannot be written ------------------------------

@@ -39,6 +39,7 @@ bool Channel::Refill() {
       break;
   }
   if (!end) return false;  // the end was met: a terminal is not asked for another one
+  if (isOutput) throw Runtime::Error("%s: input file is output file", name);
   for (;;) {
     ssize_t n = ::read(fd, buffer, capacity);
     if (n > 0) {

@@ -34,6 +34,7 @@ struct Channel {
   char8_t* buffer;       // file and console channels
   std::size_t capacity;  // of buffer
   char name[64];         // for messages; cut when longer
+  bool isOutput = false;  // a file that is also standard output: reading it would feed on its own output
 
   // The next line mark at or after `from`, or `to` when there is none.
   static const char8_t* NextMark(const char8_t* from, const char8_t* to) noexcept {
@@ -44,7 +45,8 @@ struct Channel {
   void FindMark() noexcept { mark = NextMark(cur, end); }
   // Reads more input into the buffer once `cur` has reached `end`, waiting
   // for it when the descriptor would not. False at the end of the input, and
-  // ever after; raises Runtime::Error on a read error or a closed channel.
+  // ever after. Raises Runtime::Error on a read error, on a closed channel,
+  // and on a file that is also standard output.
   bool Refill();
   // At `mark`: refills a drained buffer and sets `result` to what a read meets
   // there: endOfLine, endOfInput, or notKnown when an ordinary character

@@ -45,6 +45,14 @@ Channel* FreeSlot() {
   return nullptr;
 }
 
+// Listing a file into itself would never end: the file grows as fast as it
+// is read. Only a regular file can be both; its first read is refused.
+bool IsStandardOutput(const struct stat& file) {
+  struct stat out;
+  return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && out.st_dev == file.st_dev &&
+         out.st_ino == file.st_ino;
+}
+
 }  // namespace
 
 void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& res) {
@@ -96,7 +104,8 @@ void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& re
     ::close(fd);
     throw Runtime::Error("out of storage opening %s", path);
   }
-  *slot = {buffer, buffer, buffer, IOResult::notKnown, Channel::Kind::file, fd, buffer, bufferSize, {}};
+  *slot = {buffer, buffer, buffer, IOResult::notKnown, Channel::Kind::file, fd, buffer, bufferSize, {},
+           IsStandardOutput(st)};
   std::snprintf(slot->name, sizeof slot->name, "%.*s", static_cast<int>(sizeof slot->name - 1), path);
   cid = ChanId(slot);
   res = opened;
