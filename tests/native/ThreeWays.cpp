@@ -1,0 +1,58 @@
+#include "ThreeWays.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace native_tests {
+
+testing_support::Outcome Build(const testing_support::TempDir& dir, const std::string& source) {
+  dir.Write(sourceFile, source);
+  return testing_support::RunProgram("korvel", {.args = {"build", sourceFile}, .dir = dir.path()});
+}
+
+testing_support::Outcome RunBuilt(const std::filesystem::path& executable, const testing_support::Launch& launch) {
+  // RunProgram runs a program of the build's bin directory: a path from there.
+  auto bin = std::filesystem::path(testing_support::ProgramPath("korvel")).parent_path();
+  return testing_support::RunProgram(std::filesystem::relative(executable, bin).string(), launch);
+}
+
+ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input) {
+  testing_support::TempDir dir;
+  dir.Write(sourceFile, source);
+  ThreeWays o;
+  o.machine = testing_support::RunProgram("korvel", {.args = {"run", sourceFile}, .input = input, .dir = dir.path()});
+  o.jit = testing_support::RunProgram("korvel",
+                                      {.args = {"run", "--native", sourceFile}, .input = input, .dir = dir.path()});
+  testing_support::Outcome built = Build(dir, source);
+  if (built.status != 0) {
+    built.err = "korvel build failed: " + built.err;
+    o.built = built;
+  } else {
+    o.built = RunBuilt(dir.path() / "prog", {.input = input, .dir = dir.path()});
+  }
+  return o;
+}
+
+testing::AssertionResult Same(const testing_support::Outcome& expected, const testing_support::Outcome& actual) {
+  auto failure = testing::AssertionFailure();
+  bool same = true;
+  if (expected.out != actual.out) {
+    same = false;
+    auto part = std::mismatch(expected.out.begin(), expected.out.end(), actual.out.begin(), actual.out.end());
+    std::size_t at = static_cast<std::size_t>(part.first - expected.out.begin());
+    std::size_t from = at < 80 ? 0 : at - 80;
+    failure << "outputs of " << expected.out.size() << " and " << actual.out.size() << " bytes part at byte " << at
+            << ": \"" << expected.out.substr(from, 160) << "\" against \"" << actual.out.substr(from, 160) << "\"\n";
+  }
+  if (expected.err != actual.err) {
+    same = false;
+    failure << "errors \"" << expected.err << "\" against \"" << actual.err << "\"\n";
+  }
+  if (expected.status != actual.status) {
+    same = false;
+    failure << "statuses " << expected.status << " against " << actual.status << "\n";
+  }
+  return same ? testing::AssertionSuccess() : failure;
+}
+
+}  // namespace native_tests

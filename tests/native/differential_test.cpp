@@ -1,0 +1,114 @@
+// Native code against the machine: korvel build, korvel run --native and
+// korvel run give the same bytes and the same status on the compiler's
+// tables, on random programs, and at the stack's end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ProgramTable.h"
+#include "RandomProgram.h"
+#include "ThreeWays.h"
+
+using namespace native_tests;
+
+namespace {
+
+testing_support::Outcome Expected(const std::string& out, const std::string& err, int status) {
+  testing_support::Outcome o;
+  o.out = out;
+  o.err = err;
+  o.status = status;
+  return o;
+}
+
+void ExpectAll(const testing_support::Outcome& expected, const ThreeWays& o) {
+  EXPECT_TRUE(Same(expected, o.machine)) << "korvel run";
+  EXPECT_TRUE(Same(expected, o.jit)) << "korvel run --native";
+  EXPECT_TRUE(Same(expected, o.built)) << "the built executable";
+}
+
+class Programs : public ::testing::TestWithParam<programs::ProgramCase> {};
+
+TEST_P(Programs, SameOutput) {
+  const programs::ProgramCase& c = GetParam();
+  ExpectAll(Expected(c.expectedOut, "", 0), RunThreeWays(c.source, c.input));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramTable, Programs, ::testing::ValuesIn(programs::ProgramCases()),
+                         [](const auto& info) { return info.param.name; });
+
+class RunErrors : public ::testing::TestWithParam<programs::RunErrorCase> {};
+
+TEST_P(RunErrors, SameOutputThenError) {
+  const programs::RunErrorCase& c = GetParam();
+  ExpectAll(Expected(c.expectedOut, programs::RunErrorLine(sourceFile, c), programs::runErrorStatus),
+            RunThreeWays(c.source, c.input));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunErrorTable, RunErrors, ::testing::ValuesIn(programs::RunErrorCases()),
+                         [](const auto& info) { return info.param.name; });
+
+class RandomPrograms : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomPrograms, SameOutcome) {
+  random_program::Program p = random_program::Generate(static_cast<std::uint64_t>(GetParam()));
+  SCOPED_TRACE("program:\n" + p.source + "\ninput: \"" + p.input + "\"");
+  ThreeWays o = RunThreeWays(p.source, p.input);
+  EXPECT_TRUE(Same(o.machine, o.jit)) << "korvel run against korvel run --native";
+  EXPECT_TRUE(Same(o.machine, o.built)) << "korvel run against the built executable";
+}
+
+// KORVEL_RANDOM_PROGRAMS=N runs N programs instead of the fixed set.
+int RandomProgramCount() {
+  const char* count = std::getenv("KORVEL_RANDOM_PROGRAMS");
+  return count && std::atoi(count) > 0 ? std::atoi(count) : 300;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomPrograms, ::testing::Range(1, 1 + RandomProgramCount()),
+                         [](const auto& info) { return "seed" + std::to_string(info.param); });
+
+// The stack's end, where the machine's bound and native frames could part:
+// each program counts its depth and writes it only near the end, so that
+// the last line shows the depth at which the call failed.
+struct DeepCase {
+  std::string name;
+  std::string source;
+};
+
+std::string ManyVariables(int count) {
+  std::string text = "v0";
+  for (int i = 1; i < count; ++i) text += ", v" + std::to_string(i);
+  return text;
+}
+
+const DeepCase deepCases[] = {
+    // Frames of three words: the bound is the least stack, 2^24 words.
+    {"smallFrames", "var n;\nprocedure p;\nbegin n := n + 1; if n > 5592300 then ! n; call p end;\nbegin call p end.\n"},
+    // Frames of 203 words and more: the bound is 100,000 of the largest.
+    {"largeFrames", "var n;\nprocedure p;\n  var " + ManyVariables(200) +
+                        ";\nbegin n := n + 1; if n > 99990 then ! n; call p end;\nbegin call p end.\n"},
+    // The deepest expression counts in a frame, and a frame starts where
+    // its caller's ends, at every level of nesting.
+    {"nestedAndDeepExpressions",
+     "var n;\nprocedure p;\n  var a;\n  procedure q;\n    var b, c;\n    begin n := n + 1; b := 1 + (2 + (3 + (4 + a)));\n"
+     "      if n > 1864000 then ! n; a := 0; call p end;\n  call q;\nbegin call p end.\n"},
+    // 100,000 nested calls end normally.
+    {"hundredThousandDeep",
+     "var n;\nprocedure p;\nbegin if n < 100000 then begin n := n + 1; call p end end;\nbegin call p; ! n end.\n"},
+};
+
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+class StackEnd : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(StackEnd, SameDepth) {
+  ThreeWays o = RunThreeWays(GetParam().source, "");
+  EXPECT_FALSE(o.machine.out.empty());
+  EXPECT_TRUE(Same(o.machine, o.jit)) << "korvel run against korvel run --native";
+  EXPECT_TRUE(Same(o.machine, o.built)) << "korvel run against the built executable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, StackEnd, ::testing::ValuesIn(deepCases), [](const auto& info) { return info.param.name; });
+
+}  // namespace
