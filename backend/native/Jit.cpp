@@ -50,7 +50,9 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
   Must(jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(runtime))), "runtime symbols");
   Must(jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))), "adding the program");
   auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
-  NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()));
+  auto stackWords = Must(jit->lookup("korvel_stack_words"), "compiling the program");
+  NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()),
+                     *reinterpret_cast<const std::uint64_t*>(stackWords.getAddress()));
 }
 
 }  // namespace Native

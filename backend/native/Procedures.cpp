@@ -12,6 +12,7 @@ using Syntax::As;
 struct Uses {
   std::vector<const Syntax::VariableNode*> variables;
   std::vector<std::size_t> callees;  // indices into the procedure list
+  std::uint64_t depth = 0;           // of the deepest expression, in machine words
 };
 
 class Collector {
@@ -21,7 +22,7 @@ public:
 
   void Declare(const Syntax::ProcedureNode& node) {
     std::size_t index = procedures.size();
-    procedures.push_back({&node, {}, {}});
+    procedures.push_back({&node, {}, {}, 0});
     uses.emplace_back();
     indexOf_[&node] = index;
     for (Belvano::Declaration d = node.head.link1; d != Belvano::NoDeclaration(); d = d->link2) {
@@ -37,12 +38,13 @@ public:
   void Scan(std::size_t index) {
     current_ = &uses[index];
     Statement(procedures[index].node->body);
+    procedures[index].height = procedures[index].node->frameSize + current_->depth;
   }
 
 private:
   std::unordered_map<const Syntax::ProcedureNode*, std::size_t> indexOf_;
   Uses* current_ = nullptr;
-  std::vector<Belvano::Expression> pending_;  // expressions are walked without recursion: a long sum is a deep tree
+  std::vector<Belvano::Expression> spine_;  // operators whose left operand is being walked
 
   void Statement(Belvano::Statement s) {
     for (;;) {
@@ -52,6 +54,7 @@ private:
         Expression(a->value);
       } else if (s->kind == Syntax::read) {
         current_->variables.push_back(As<Syntax::ReadNode>(s)->target);
+        current_->depth = std::max<std::uint64_t>(current_->depth, 1);
       } else if (s->kind == Syntax::write) {
         Expression(As<Syntax::WriteNode>(s)->value);
       } else if (s->kind == Syntax::call) {
@@ -68,19 +71,32 @@ private:
     }
   }
 
-  void Expression(Belvano::Expression root) {
-    pending_.push_back(root);
-    while (!pending_.empty()) {
-      Belvano::Expression e = pending_.back();
-      pending_.pop_back();
-      if (e->kind == Syntax::reference) {
-        Belvano::Declaration d = As<Syntax::ReferenceNode>(e)->declaration;
-        if (d->kind == Syntax::variable) current_->variables.push_back(As<Syntax::VariableNode>(d));
-      } else if (e->kind != Syntax::number) {
-        pending_.push_back(e->link1);
-        if (e->link2 && e->link2 != Belvano::NoExpression()) pending_.push_back(e->link2);
-      }
+  void Expression(Belvano::Expression e) { current_->depth = std::max(current_->depth, Depth(e)); }
+
+  // The machine's words for e on its stack: a binary operation holds its
+  // left operand while its right one is worked out. A long sum leans left,
+  // so the walk goes down left operands by a loop and recurses only into
+  // right ones, whose depth the parentheses bound.
+  std::uint64_t Depth(Belvano::Expression e) {
+    std::size_t base = spine_.size();
+    while (e->kind != Syntax::number && e->kind != Syntax::reference) {
+      spine_.push_back(e);
+      e = e->link1;
     }
+    Leaf(e);
+    std::uint64_t depth = 1;
+    while (spine_.size() > base) {
+      Belvano::Expression operation = spine_.back();
+      spine_.pop_back();
+      if (operation->link2 != Belvano::NoExpression()) depth = std::max(depth, 1 + Depth(operation->link2));
+    }
+    return depth;
+  }
+
+  void Leaf(Belvano::Expression e) {
+    if (e->kind != Syntax::reference) return;
+    Belvano::Declaration d = As<Syntax::ReferenceNode>(e)->declaration;
+    if (d->kind == Syntax::variable) current_->variables.push_back(As<Syntax::VariableNode>(d));
   }
 };
 

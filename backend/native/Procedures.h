@@ -23,6 +23,11 @@ struct Procedure {
   // The enclosing procedures' variables it is handed, in a fixed order:
   // those it uses, and those that the procedures it calls are handed.
   std::vector<const Syntax::VariableNode*> captures;
+  // The words that the machine's frame of it fills at its fullest: the
+  // links, the variables and the deepest expression of the body. Native
+  // code keeps the machine's stack bound, so that a deep recursion fails at
+  // the same call.
+  std::uint64_t height;
 };
 
 // Every procedure of the program, the program's block first and each

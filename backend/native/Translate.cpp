@@ -1,5 +1,6 @@
 #include "backend/native/Translate.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,8 +36,12 @@ public:
     DeclareRuntime();
   }
 
+  // The words of the machine's stack for this program: see StackWords.
+  std::uint64_t StackWordsOfProgram() const { return stackWords_; }
+
   void Program(const Syntax::ProcedureNode& program) {
     procedures_ = CollectProcedures(program);
+    stackWords_ = StackWords();
     for (const Syntax::VariableNode* v : procedures_.front().variables) {
       auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
                                          llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
@@ -61,12 +66,16 @@ private:
   llvm::GlobalVariable* stackLimit_ = nullptr;
 
   std::vector<Procedure> procedures_;
+  std::uint64_t stackWords_ = 0;
   std::vector<llvm::Function*> functions_;
   std::unordered_map<const Syntax::ProcedureNode*, std::size_t> indexOf_;
   std::unordered_map<const Syntax::VariableNode*, llvm::GlobalVariable*> globals_;
 
-  // The function being defined: where each variable that it reaches lives.
+  // The function being defined: where each variable that it reaches lives,
+  // and where its frame starts on the machine's stack.
   llvm::Function* function_ = nullptr;
+  const Procedure* procedure_ = nullptr;
+  llvm::Value* base_ = nullptr;
   std::unordered_map<const Syntax::VariableNode*, llvm::Value*> addresses_;
 
   void DeclareRuntime() {
@@ -94,16 +103,21 @@ private:
   void Declare(std::size_t index) {
     const Procedure& p = procedures_[index];
     indexOf_[p.node] = index;
-    std::vector<llvm::Type*> params(p.captures.size(), i64_->getPointerTo());
-    auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context_), params, false);
     bool isProgram = p.node->head.kind == Syntax::program;
+    // A procedure gets the base of its frame on the machine's stack, then
+    // the addresses of the variables it reaches.
+    std::vector<llvm::Type*> params;
+    if (!isProgram) params.push_back(i64_);
+    params.insert(params.end(), p.captures.size(), i64_->getPointerTo());
+    auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context_), params, false);
     auto* f = llvm::Function::Create(type, isProgram ? llvm::GlobalValue::ExternalLinkage : llvm::GlobalValue::InternalLinkage,
                                      isProgram ? "korvel_main" : "pl0." + NameOf(p.node->name), module_);
     f->addFnAttr(llvm::Attribute::NoUnwind);
     if (isProgram) f->addFnAttr(llvm::Attribute::NoRecurse);  // the runtime calls it once
-    // Each argument is a distinct variable of an enclosing frame.
+    if (!isProgram) f->getArg(0)->setName("base");
+    // Each address is a distinct variable of an enclosing frame.
     for (std::size_t i = 0; i < p.captures.size(); ++i) {
-      llvm::Argument* a = f->getArg(static_cast<unsigned>(i));
+      llvm::Argument* a = f->getArg(static_cast<unsigned>(i + 1));
       a->setName(NameOf(p.captures[i]->name));
       a->addAttr(llvm::Attribute::NoAlias);
       a->addAttr(llvm::Attribute::NoCapture);
@@ -117,11 +131,14 @@ private:
   void Define(std::size_t index) {
     const Procedure& p = procedures_[index];
     function_ = functions_[index];
+    procedure_ = &p;
     addresses_.clear();
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", function_));
+    bool isProgram = p.node->head.kind == Syntax::program;
+    base_ = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(function_->getArg(0));
     for (std::size_t i = 0; i < p.captures.size(); ++i)
-      addresses_[p.captures[i]] = function_->getArg(static_cast<unsigned>(i));
-    if (p.node->head.kind != Syntax::program)
+      addresses_[p.captures[i]] = function_->getArg(static_cast<unsigned>(i + 1));
+    if (!isProgram)
       for (const Syntax::VariableNode* v : p.variables) {
         llvm::AllocaInst* slot = builder_.CreateAlloca(i64_, nullptr, NameOf(v->name));
         builder_.CreateStore(llvm::ConstantInt::get(i64_, 0), slot);  // each call starts from 0
@@ -197,25 +214,48 @@ private:
     builder_.SetInsertPoint(after);
   }
 
-  // A call goes ahead only while the stack has room for the callee's frame
-  // above the reserve. It is never a tail call: a recursion that does not
-  // end must meet the stack's end, as on the machine, not loop for ever.
+  // The machine's stack, in words: word 0 unused, the program's frame, and
+  // room for 100,000 nested calls of the largest frame, never less than
+  // 2^24 words. A call fails when the callee's frame at its fullest would
+  // pass the end; native code fails at the same call, whatever its own
+  // frames take.
+  std::uint64_t StackWords() const {
+    std::uint64_t largest = 0;
+    for (const Procedure& p : procedures_)
+      if (p.node->head.kind != Syntax::program) largest = std::max(largest, p.height);
+    std::uint64_t room;
+    if (__builtin_mul_overflow(largest, std::uint64_t{100'000}, &room)) room = UINT64_MAX;
+    room = std::max(room, std::uint64_t{1} << 24);
+    std::uint64_t words;
+    if (__builtin_add_overflow(room, 1 + procedures_.front().height, &words)) words = UINT64_MAX;
+    return words;
+  }
+
+  // A callee's frame starts where the caller's ends; the call goes ahead
+  // when that frame fits the machine's stack and the native stack has room
+  // for its variables above the reserve (which no program that the first
+  // test lets through should ever miss).
   void Call(const Syntax::CallNode& c) {
     std::size_t index = indexOf_.at(c.callee);
     const Procedure& callee = procedures_[index];
+    std::uint64_t frame = procedure_->node->frameSize;
+    llvm::Value* tooDeep = builder_.getTrue();
+    if (frame + callee.height <= stackWords_)
+      tooDeep = builder_.CreateICmpUGT(base_, builder_.getInt64(stackWords_ - frame - callee.height));
+
     auto* readRegister = llvm::Intrinsic::getDeclaration(&module_, llvm::Intrinsic::read_register, {i64_});
     llvm::Value* sp = builder_.CreateCall(readRegister, {llvm::MetadataAsValue::get(context_, stackPointerName_)});
     llvm::LoadInst* limit = builder_.CreateAlignedLoad(i64_, stackLimit_, llvm::Align(8), "limit");
     // Set before the program starts and never changed while it runs.
     limit->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
     llvm::Value* room = builder_.CreateSub(sp, limit);
-    std::int64_t frame = 8 * static_cast<std::int64_t>(callee.variables.size());
-    FailIf(builder_.CreateICmpSLT(room, builder_.getInt64(frame)), Error::stackOverflow, c.head.origin);
+    auto variables = 8 * static_cast<std::int64_t>(callee.variables.size());
+    tooDeep = builder_.CreateOr(tooDeep, builder_.CreateICmpSLT(room, builder_.getInt64(variables)));
+    FailIf(tooDeep, Error::stackOverflow, c.head.origin);
 
-    std::vector<llvm::Value*> arguments;
+    std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(base_, builder_.getInt64(frame))};
     for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
-    llvm::CallInst* call = builder_.CreateCall(functions_[index], arguments);
-    call->setTailCallKind(llvm::CallInst::TCK_NoTail);
+    builder_.CreateCall(functions_[index], arguments);
   }
 
   // Operands are evaluated left to right, each operator's checks after its
@@ -301,7 +341,11 @@ private:
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context) {
   auto module = std::make_unique<llvm::Module>(sourceName, context);
-  Translator(context, *module).Program(program);
+  Translator translator(context, *module);
+  translator.Program(program);
+  new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
+                           llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackWordsOfProgram()),
+                           "korvel_stack_words");
   auto* name = llvm::ConstantDataArray::getString(context, sourceName);
   new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
                            "korvel_source_name");

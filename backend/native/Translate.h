@@ -12,7 +12,9 @@
 namespace Native {
 
 // `sourceName` is baked into the module as korvel_source_name, the file
-// name that a built program's run-time errors show.
+// name that a built program's run-time errors show; korvel_stack_words is
+// the size of the machine's stack for the program, which the runtime sizes
+// the native stack by.
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context);
 

@@ -30,9 +30,16 @@ const char* programName = "korvel";
 }
 
 // The program's stack: mapped without reserving memory, so only the depth
-// that a program reaches costs pages. Large enough for a recursion far past
-// 100,000 calls of a procedure with a few hundred variables.
-constexpr std::size_t stackSize = std::size_t{1} << 30;
+// that a program reaches costs pages. A native frame takes up to a few
+// times the bytes of the machine's frame of the same procedure (a return
+// address and saved registers beside few variables); four times is room
+// enough for all but frames full of spilled temporaries, which the stack
+// limit then stops earlier.
+std::size_t StackBytes(std::uint64_t stackWords) {
+  constexpr std::uint64_t most = std::uint64_t{1} << 46;
+  std::uint64_t bytes = stackWords < most / 32 ? 32 * stackWords : most;
+  return static_cast<std::size_t>(bytes) + NativeRuntime::stackReserve;
+}
 
 struct Job {
   void (*body)();
@@ -85,7 +92,8 @@ namespace NativeRuntime {
 
 void SetProgramName(const char* name) noexcept { programName = name; }
 
-void Run(void (*body)()) {
+void Run(void (*body)(), std::uint64_t stackWords) {
+  const std::size_t stackSize = StackBytes(stackWords);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   void* region = ::mmap(nullptr, stackSize + guard, PROT_READ | PROT_WRITE,

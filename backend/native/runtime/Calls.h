@@ -32,9 +32,11 @@ inline constexpr std::uintptr_t stackReserve = 256 * 1024;
 // The name that a failed write is reported under: "NAME: write error: ...".
 void SetProgramName(const char* name) noexcept;
 
-// Runs `body` on a stack of its own, large enough for deep recursion, with
-// korvel_stack_limit set for it; then writes out pending output. A failed
-// write is reported once, and ends the process with status 3.
-void Run(void (*body)());
+// Runs `body` on a stack of its own, sized by the machine's stack for the
+// program (`stackWords`, the module's korvel_stack_words) so that native
+// frames reach as deep as the machine's, with korvel_stack_limit set for it;
+// then writes out pending output. A failed write is reported once, and ends
+// the process with status 3.
+void Run(void (*body)(), std::uint64_t stackWords);
 
 }  // namespace NativeRuntime

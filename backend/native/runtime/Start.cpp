@@ -1,6 +1,7 @@
 // The entry point of a built program: the layer's runtime frame around the
 // compiled program's block, which the object file beside this library
 // defines together with the source's name.
+#include <cstdint>
 #include <cstring>
 
 #include "backend/RunErrors.h"
@@ -9,12 +10,13 @@
 
 extern "C" void korvel_main();
 extern "C" const char korvel_source_name[];
+extern "C" const std::uint64_t korvel_stack_words;
 
 namespace {
 
 void Body() {
   RunErrors::SetSourceName(korvel_source_name);
-  NativeRuntime::Run(korvel_main);
+  NativeRuntime::Run(korvel_main, korvel_stack_words);
 }
 
 const Runtime::Program program{"program", Body, {"STextIO", "NumberIO"}};
