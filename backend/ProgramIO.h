@@ -1,0 +1,30 @@
+// What `!` and `?` do in a running program, through the layer's console.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/ConsoleOutput.h"
+
+namespace ProgramIO {
+
+// The value in decimal and a line end.
+inline void Write(std::int64_t value) {
+  char text[24];
+  char* const end = text + sizeof text;
+  char* first = end;
+  *--first = '\n';
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+  ConsoleOutput::Put(first, static_cast<std::size_t>(end - first));
+}
+
+// The next whole number of standard input. Bad input, a number outside 64
+// bits or the end of the input ends the program with a run-time error at
+// `where`.
+std::int64_t Read(std::uint64_t where);
+
+}  // namespace ProgramIO

@@ -1,0 +1,169 @@
+// The plain machine: the classic loop over the p-code, with the threaded
+// machine's checks, its stack and its frame heights, so that both give the
+// same output and the same errors; and after each instruction a line on
+// standard error.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "backend/Listing.h"
+#include "backend/Machine.h"
+#include "backend/ProgramIO.h"
+#include "backend/RunErrors.h"
+#include "backend/Stack.h"
+
+namespace Machine {
+namespace {
+
+// Trace lines gather in a buffer of their own: one write a line would make a
+// trace of a long run crawl. They are written out before the program waits
+// for input, before an error and at the end. A failed write loses the trace
+// and nothing else.
+class TraceOutput {
+public:
+  ~TraceOutput() { Flush(); }
+
+  void Line(std::uint64_t index, const PCode::Instruction& instruction, std::int64_t top) {
+    if (sizeof buffer_ - used_ < 2 * Listing::lineCapacity) Flush();
+    char* at = buffer_ + used_;
+    at += Listing::Format(at, index, instruction);
+    std::memcpy(at, "  top=", 6);
+    at += 6;
+    char digits[24];
+    char* first = digits + sizeof digits;
+    std::uint64_t magnitude = top < 0 ? 0 - static_cast<std::uint64_t>(top) : static_cast<std::uint64_t>(top);
+    do {
+      *--first = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (top < 0) *--first = '-';
+    std::size_t length = static_cast<std::size_t>(digits + sizeof digits - first);
+    std::memcpy(at, first, length);
+    at += length;
+    *at++ = '\n';
+    used_ = static_cast<std::size_t>(at - buffer_);
+  }
+
+  void Flush() noexcept {
+    for (std::size_t done = 0; done < used_;) {
+      ssize_t n = ::write(STDERR_FILENO, buffer_ + done, used_ - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+  }
+
+private:
+  char buffer_[64 * 1024];
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+void RunTraced(const PCode::Code& code) {
+  using PCode::Op;
+  const MappedArray<PCode::Instruction>& in = code.instructions;
+  if (in.empty()) return;
+  Stack stack(code);
+  TraceOutput trace;
+  std::int64_t* s = stack.Words();
+  std::uint64_t p = 0, b = 1, t = 0;  // next instruction, frame, top: word indices
+
+  auto base = [&](std::uint32_t levels) {
+    std::uint64_t frame = b;
+    for (; levels != 0; --levels) frame = static_cast<std::uint64_t>(s[frame]);
+    return frame;
+  };
+  std::uint64_t at = 0;  // the instruction being executed
+  auto fail = [&](RunErrors::Error error) {
+    trace.Flush();
+    RunErrors::Fail(error, PCode::OriginOf(code, at));
+  };
+  // r := a op b, or the error.
+  auto arithmetic = [&](std::int64_t op, std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    bool overflow = false;
+    switch (op) {
+      case PCode::add: overflow = __builtin_add_overflow(a, b, &r); break;
+      case PCode::subtract: overflow = __builtin_sub_overflow(a, b, &r); break;
+      case PCode::multiply: overflow = __builtin_mul_overflow(a, b, &r); break;
+      default:
+        if (b == 0)
+          fail(RunErrors::Error::divisionByZero);
+        else if (b == -1)
+          overflow = __builtin_sub_overflow(std::int64_t{0}, a, &r);
+        else
+          r = a / b;
+    }
+    if (overflow) fail(RunErrors::Error::overflow);
+    return r;
+  };
+
+  do {
+    at = p;
+    const PCode::Instruction& i = in[p++];
+    std::int64_t a = i.address;
+    switch (i.op) {
+      case Op::LIT: s[++t] = a; break;
+      case Op::LOD: {
+        std::int64_t value = s[base(i.level) + static_cast<std::uint64_t>(a)];
+        s[++t] = value;
+        break;
+      }
+      case Op::STO: s[base(i.level) + static_cast<std::uint64_t>(a)] = s[t--]; break;
+      case Op::CAL:
+        if (stack.Overflows(t + 1, stack.HeightOf(static_cast<std::uint64_t>(a)))) fail(RunErrors::Error::stackOverflow);
+        s[t + 1] = static_cast<std::int64_t>(base(i.level));
+        s[t + 2] = static_cast<std::int64_t>(b);
+        s[t + 3] = static_cast<std::int64_t>(p);
+        b = t + 1;
+        p = static_cast<std::uint64_t>(a);
+        break;
+      case Op::INT:
+        for (std::int64_t k = 4; k <= a; ++k) s[t + static_cast<std::uint64_t>(k)] = 0;  // the block's variables
+        t += static_cast<std::uint64_t>(a);
+        break;
+      case Op::JMP: p = static_cast<std::uint64_t>(a); break;
+      case Op::JPC:
+        if (s[t] == 0) p = static_cast<std::uint64_t>(a);
+        --t;
+        break;
+      case Op::OPR:
+        switch (a) {
+          case PCode::ret:
+            t = b - 1;
+            p = static_cast<std::uint64_t>(s[b + 2]);
+            b = static_cast<std::uint64_t>(s[b + 1]);
+            break;
+          case PCode::negate:
+            if (s[t] == INT64_MIN) fail(RunErrors::Error::overflow);
+            s[t] = -s[t];
+            break;
+          case PCode::odd: s[t] &= 1; break;
+          case PCode::read:
+            trace.Flush();  // the trace so far shows before the program waits
+            s[t + 1] = ProgramIO::Read(PCode::OriginOf(code, at));
+            ++t;
+            break;
+          case PCode::write: ProgramIO::Write(s[t--]); break;
+          default: {
+            std::int64_t right = s[t--];
+            std::int64_t left = s[t];
+            switch (a) {
+              case PCode::equal: s[t] = left == right; break;
+              case PCode::notEqual: s[t] = left != right; break;
+              case PCode::less: s[t] = left < right; break;
+              case PCode::greaterOrEqual: s[t] = left >= right; break;
+              case PCode::greater: s[t] = left > right; break;
+              case PCode::lessOrEqual: s[t] = left <= right; break;
+              default: s[t] = arithmetic(a, left, right);
+            }
+          }
+        }
+        break;
+    }
+    trace.Line(at, i, s[t]);
+  } while (p != 0);
+}
+
+}  // namespace Machine

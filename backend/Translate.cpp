@@ -1,0 +1,335 @@
+// From p-code to the threaded form: one pass marks where jumps land, so that
+// no superinstruction swallows a landing place; a second picks, at each
+// instruction, the longest shape that fits and emits it; jumps are resolved
+// at the end, when the stream has stopped growing.
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "backend/Stack.h"
+#include "backend/Threaded.h"
+#include "textio/Runtime.h"
+
+namespace Threaded {
+namespace {
+
+using PCode::Op;
+
+// A value that a superinstruction can reach without the stack.
+struct Operand {
+  enum Kind { none, local, global, constant } kind = none;
+  std::int64_t value = 0;  // the place in the frame, or the constant
+};
+
+// First forms of the families, by arithmetic operation (add, subtract,
+// multiply, divide) and comparison (equal ... lessOrEqual, in p-code order).
+struct ArithFamily {
+  Form onStack, withOperand, push, set, store;
+};
+constexpr ArithFamily arith[] = {
+    {Form::Add, Form::AddL, Form::PushAddLL, Form::SetAddLLL, Form::StoAddLL},
+    {Form::Sub, Form::SubL, Form::PushSubLL, Form::SetSubLLL, Form::StoSubLL},
+    {Form::Mul, Form::MulL, Form::PushMulLL, Form::SetMulLLL, Form::StoMulLL},
+    {Form::Div, Form::DivL, Form::PushDivLL, Form::SetDivLLL, Form::StoDivLL},
+};
+struct CompareFamily {
+  Form onStack, jump, jumpWithOperand, jumpWithTwo;
+};
+constexpr CompareFamily compare[] = {
+    {Form::Eq, Form::JEq, Form::JEqL, Form::JEqLL}, {Form::Ne, Form::JNe, Form::JNeL, Form::JNeLL},
+    {Form::Lt, Form::JLt, Form::JLtL, Form::JLtLL}, {Form::Ge, Form::JGe, Form::JGeL, Form::JGeLL},
+    {Form::Gt, Form::JGt, Form::JGtL, Form::JGtLL}, {Form::Le, Form::JLe, Form::JLeL, Form::JLeLL},
+};
+
+class Translator {
+public:
+  Translator(const PCode::Code& code, const Stack& stack, std::int64_t* globals, const void* const* handlers,
+             bool fuse)
+      : code_(code), in_(code.instructions), stack_(stack), globals_(globals), handlers_(handlers), fuse_(fuse),
+        landing_(in_.size() + 1) {}
+
+  Program Translate() {
+    std::size_t literals = 0;
+    for (const PCode::Instruction& in : in_) {
+      if (in.op == Op::JMP || in.op == Op::JPC) Land(in.address);
+      if (in.op == Op::CAL) Land(in.address + 1);  // a call goes past its callee's INT
+      if (in.op == Op::LIT) ++literals;
+    }
+    out_.constants.Reserve(literals);
+    for (std::uint64_t i = 0; i < in_.size();) {
+      if (landing_[i]) landings_.push_back({i, out_.words.size()});
+      while (nextBlock_ < code_.blocks.size() && code_.blocks[nextBlock_].entry <= i)
+        level_ = code_.blocks[nextBlock_++].level;
+      i += Instruction(i);
+    }
+    Emit(Form::Halt, {});
+    for (const Fixup& f : fixups_) out_.words[f.word].target = out_.words.data() + PlaceOf(f.index);
+    return std::move(out_);
+  }
+
+private:
+  struct Landing {
+    std::uint64_t index;  // of a p-code instruction where something lands
+    std::size_t word;     // of its translation
+  };
+  struct Fixup {
+    std::size_t word;     // that holds a target
+    std::uint64_t index;  // the p-code instruction it goes to
+  };
+
+  // Emits the translation of the instructions from `i` on; returns how many it took.
+  std::uint64_t Instruction(std::uint64_t i) {
+    if (fuse_) {
+      if (std::uint64_t taken = Superinstruction(i)) return taken;
+    }
+    Plain(i);
+    return 1;
+  }
+
+  std::uint64_t Superinstruction(std::uint64_t i) {
+    Operand x = Source(i), y = Source(i + 1);
+    if (x.kind == Operand::none) return ShortForms(i);
+    // x y op STO, x y cmp JPC, x y op
+    if (y.kind != Operand::none && Fits(i, 3)) {
+      std::int64_t op = Operation(i + 2);
+      if (PCode::IsArithmetic(op)) {
+        const ArithFamily& family = arith[op - PCode::add];
+        Operand d = Destination(i + 3);
+        if (d.kind != Operand::none && Fits(i, 4)) {
+          Emit(Variant(family.set, Modes(d, x, y)), {Origin(i + 2), Cell(d), Cell(x), Cell(y)});
+          return 4;
+        }
+        Emit(Variant(family.push, Modes(x, y)), {Origin(i + 2), Cell(x), Cell(y)});
+        return 3;
+      }
+      if (PCode::IsComparison(op) && IsJpc(i + 3) && Fits(i, 4)) {
+        Emit(Variant(compare[op - PCode::equal].jumpWithTwo, Modes(x, y)), {Cell(x), Cell(y), Target(i + 3)});
+        return 4;
+      }
+    }
+    if (Fits(i, 2)) {
+      std::int64_t op = Operation(i + 1);
+      // x odd JPC
+      if (op == PCode::odd && IsJpc(i + 2) && Fits(i, 3)) {
+        Emit(Variant(Form::JOddL, Modes(x)), {Cell(x), Target(i + 2)});
+        return 3;
+      }
+      // y op STO, y op
+      if (PCode::IsArithmetic(op)) {
+        const ArithFamily& family = arith[op - PCode::add];
+        Operand d = Destination(i + 2);
+        if (d.kind != Operand::none && Fits(i, 3)) {
+          Emit(Variant(family.store, Modes(d, x)), {Origin(i + 1), Cell(d), Cell(x)});
+          return 3;
+        }
+        Emit(Variant(family.withOperand, Modes(x)), {Origin(i + 1), Cell(x)});
+        return 2;
+      }
+      // y cmp JPC
+      if (PCode::IsComparison(op) && IsJpc(i + 2) && Fits(i, 3)) {
+        Emit(Variant(compare[op - PCode::equal].jumpWithOperand, Modes(x)), {Cell(x), Target(i + 2)});
+        return 3;
+      }
+      // x STO
+      Operand d = Destination(i + 1);
+      if (d.kind != Operand::none) {
+        Emit(Variant(Form::MovLL, Modes(d, x)), {Cell(d), Cell(x)});
+        return 2;
+      }
+    }
+    return 0;
+  }
+
+  // cmp JPC, odd JPC
+  std::uint64_t ShortForms(std::uint64_t i) {
+    if (!Fits(i, 2) || !IsJpc(i + 1)) return 0;
+    std::int64_t op = Operation(i);
+    if (PCode::IsComparison(op)) {
+      Emit(compare[op - PCode::equal].jump, {Target(i + 1)});
+      return 2;
+    }
+    if (op == PCode::odd) {
+      Emit(Form::JOdd, {Target(i + 1)});
+      return 2;
+    }
+    return 0;
+  }
+
+  void Plain(std::uint64_t i) {
+    const PCode::Instruction& in = in_[i];
+    switch (in.op) {
+      case Op::LIT: Emit(Form::PushK, {Value(in.address)}); return;
+      case Op::LOD: Variable(Form::PushL, Form::PushG, Form::PushN, in); return;
+      case Op::STO: Variable(Form::StoL, Form::StoG, Form::StoN, in); return;
+      case Op::INT: Emit(Form::Int, {Count(static_cast<std::uint64_t>(in.address))}); return;
+      case Op::JMP: Emit(Form::Jmp, {Target(i)}); return;
+      case Op::JPC: Emit(Form::Jpc, {Target(i)}); return;
+      case Op::CAL: Call(i); return;
+      case Op::OPR: break;
+    }
+    std::int64_t op = in.address;
+    if (PCode::IsArithmetic(op))
+      Emit(arith[op - PCode::add].onStack, {Origin(i)});
+    else if (PCode::IsComparison(op))
+      Emit(compare[op - PCode::equal].onStack, {});
+    else if (op == PCode::negate)
+      Emit(Form::Neg, {Origin(i)});
+    else if (op == PCode::odd)
+      Emit(Form::Odd, {});
+    else if (op == PCode::read)
+      Emit(Form::Read, {Origin(i)});
+    else if (op == PCode::write)
+      Emit(Form::Write, {});
+    else
+      Emit(Form::Ret, {});
+  }
+
+  void Variable(Form local, Form global, Form outer, const PCode::Instruction& in) {
+    Operand place = Place(in);
+    if (place.kind == Operand::local)
+      Emit(local, {Value(place.value)});
+    else if (place.kind == Operand::global)
+      Emit(global, {Cell(place)});
+    else
+      Emit(outer, {Count(in.level), Value(in.address)});
+  }
+
+  // The callee's frame is laid out by the call itself, which then goes on
+  // past the callee's INT.
+  void Call(std::uint64_t i) {
+    const PCode::Instruction& in = in_[i];
+    auto entry = static_cast<std::uint64_t>(in.address);
+    if (entry >= in_.size() || in_[entry].op != Op::INT)
+      throw Runtime::Error("malformed code: the call at %llu goes to no INT", static_cast<unsigned long long>(i));
+    Word height = Count(stack_.HeightOf(entry));
+    Word frame = Count(static_cast<std::uint64_t>(in_[entry].address));
+    Word origin = Origin(i);
+    std::size_t at = out_.words.size();
+    if (in.level <= 1)
+      Emit(in.level == 0 ? Form::Cal0 : Form::Cal1, {origin, height, frame, Word{}});
+    else
+      Emit(Form::CalN, {origin, height, frame, Word{}, Count(in.level)});
+    fixups_.push_back({at + 4, entry + 1});
+  }
+
+  // What the instruction at `i` gives as an operand: a LIT, or a LOD of the
+  // current frame or of the program's.
+  Operand Source(std::uint64_t i) const {
+    if (i >= in_.size()) return {};
+    if (in_[i].op == Op::LIT) return {Operand::constant, in_[i].address};
+    return in_[i].op == Op::LOD ? Place(in_[i]) : Operand{};
+  }
+  Operand Destination(std::uint64_t i) const {
+    return i < in_.size() && in_[i].op == Op::STO ? Place(in_[i]) : Operand{};
+  }
+  Operand Place(const PCode::Instruction& in) const {
+    if (in.level == level_) return {Operand::global, in.address};
+    if (in.level == 0) return {Operand::local, in.address};
+    return {};
+  }
+
+  std::int64_t Operation(std::uint64_t i) const {
+    return i < in_.size() && in_[i].op == Op::OPR ? in_[i].address : -1;
+  }
+  bool IsJpc(std::uint64_t i) const { return i < in_.size() && in_[i].op == Op::JPC; }
+
+  // True when the `n` instructions from `i` can be one: nothing lands inside.
+  bool Fits(std::uint64_t i, std::uint64_t n) const {
+    if (i + n > in_.size()) return false;
+    for (std::uint64_t k = i + 1; k < i + n; ++k)
+      if (landing_[k]) return false;
+    return true;
+  }
+
+  static unsigned Modes(Operand a) { return a.kind == Operand::local ? 0 : 1; }
+  static unsigned Modes(Operand a, Operand b) { return Modes(a) << 1 | Modes(b); }
+  static unsigned Modes(Operand a, Operand b, Operand c) { return Modes(a) << 2 | Modes(b, c); }
+
+  Word Cell(Operand a) {
+    Word w;
+    if (a.kind == Operand::local) {
+      w.offset = a.value;
+    } else if (a.kind == Operand::global) {
+      w.cell = globals_ + a.value;
+    } else {
+      out_.constants.push_back(a.value);  // reserved: earlier cells stay where they are
+      w.cell = &out_.constants.back();
+    }
+    return w;
+  }
+  static Word Value(std::int64_t v) {
+    Word w;
+    w.value = v;
+    return w;
+  }
+  static Word Count(std::uint64_t n) {
+    Word w;
+    w.count = n;
+    return w;
+  }
+  // The position of the instruction at `i`; they are asked for in order.
+  Word Origin(std::uint64_t i) {
+    while (nextOrigin_ < code_.origins.size() && code_.origins[nextOrigin_].index < i) ++nextOrigin_;
+    Word w;
+    w.origin = nextOrigin_ < code_.origins.size() && code_.origins[nextOrigin_].index == i
+                   ? code_.origins[nextOrigin_].where
+                   : 0;
+    return w;
+  }
+  // The target of the jump at `i`, filled in at the end.
+  Word Target(std::uint64_t i) {
+    pendingTarget_ = static_cast<std::uint64_t>(in_[i].address);
+    hasTarget_ = true;
+    return Word{};
+  }
+
+  void Emit(Form form, std::initializer_list<Word> operands) {
+    std::size_t at = out_.words.size();
+    Word h;
+    h.handler = handlers_[static_cast<std::size_t>(form)];
+    out_.words.push_back(h);
+    for (Word w : operands) out_.words.push_back(w);
+    if (hasTarget_) {  // a jump's target is its last operand
+      fixups_.push_back({out_.words.size() - 1, pendingTarget_});
+      hasTarget_ = false;
+    }
+    if (out_.words.size() - at != Length(form))
+      throw Runtime::Error("translation: form %u has %zu words", static_cast<unsigned>(form), out_.words.size() - at);
+  }
+
+  void Land(std::int64_t index) {
+    if (index >= 0 && static_cast<std::uint64_t>(index) < landing_.size()) landing_[static_cast<std::uint64_t>(index)] = true;
+  }
+  std::size_t PlaceOf(std::uint64_t index) const {
+    auto found = std::lower_bound(landings_.begin(), landings_.end(), index,
+                                  [](const Landing& p, std::uint64_t i) { return p.index < i; });
+    if (found == landings_.end() || found->index != index)
+      throw Runtime::Error("malformed code: a jump to %llu", static_cast<unsigned long long>(index));
+    return found->word;
+  }
+
+  const PCode::Code& code_;
+  const MappedArray<PCode::Instruction>& in_;
+  const Stack& stack_;
+  std::int64_t* const globals_;
+  const void* const* const handlers_;
+  const bool fuse_;
+  std::vector<bool> landing_;  // p-code instructions that a jump or call goes to
+  MappedArray<Landing> landings_;  // ascending index
+  MappedArray<Fixup> fixups_;
+  Program out_;
+  std::size_t nextBlock_ = 0;
+  std::uint32_t level_ = 0;  // of the block whose code is being translated
+  std::size_t nextOrigin_ = 0;
+  std::uint64_t pendingTarget_ = 0;
+  bool hasTarget_ = false;
+};
+
+}  // namespace
+
+Program Translate(const PCode::Code& code, const Stack& stack, std::int64_t* globals, const void* const* handlers,
+                  bool fuse) {
+  return Translator(code, stack, globals, handlers, fuse).Translate();
+}
+
+}  // namespace Threaded
