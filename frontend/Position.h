@@ -3,6 +3,7 @@
 // its origin.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace Scanner {

@@ -1,5 +1,6 @@
 #include "textio/ConsoleOutput.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,10 @@ bool WritePending() noexcept {
     ssize_t n = ::write(STDOUT_FILENO, from, static_cast<std::size_t>(to - from));
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking output: wait until it takes more
+        pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       std::snprintf(writeError, sizeof writeError, "write error: %s", std::strerror(errno));
       failed = true;
       return false;

@@ -24,7 +24,7 @@ void WriteString(const char (&s)[N]) { WriteString(TextOf(s)); }
 
 // One console line without its mark, at most `capacity` characters of it; the
 // rest of a longer line is passed over. Pending output is shown first. At the
-// end of the input, or when it cannot be read, nothing is stored.
+// end of the input nothing is stored; a read error raises Runtime::Error.
 void ReadString(char* s, std::size_t capacity);
 template <std::size_t N>
 void ReadString(char (&s)[N]) { ReadString(s, N); }
