@@ -2,6 +2,7 @@
 // korvel itself never loads LLVM. korvel runs it with its own arguments for
 // `build FILE [-o OUT]`, `run --native FILE` and `code --llvm FILE`, which
 // it reads the same way, and it ends with the same statuses.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -86,10 +87,17 @@ void Build(llvm::Module& module, const std::string& output) {
   Native::Optimise(module, *machine);
   llvm::SmallVector<char, 0> object;
   Native::EmitObject(module, *machine, object);
+  // A place that cannot take the executable is found before the linker
+  // runs, and said in one line.
+  bool existed = ::access(output.c_str(), F_OK) == 0;
+  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0777);
+  if (fd < 0) Fail("cannot write '" + output + "': " + std::strerror(errno), ExitStatus::failed);
+  ::close(fd);
   TemporaryObject file(object);
   try {
     Native::Link(file.Path(), output);
   } catch (const std::runtime_error& e) {
+    if (!existed) ::unlink(output.c_str());
     Fail("cannot write '" + output + "': " + e.what(), ExitStatus::failed);
   }
 }
