@@ -3,12 +3,9 @@
 //
 // Exit status: 0 done; 1 the source has mistakes; 2 a usage error or a
 // source that cannot be read; 3 a run-time error or a failed write.
-#if __has_include("backend/Machine.h")
 #include "backend/CodeGen.h"
 #include "backend/Listing.h"
 #include "backend/Machine.h"
-#define HAVE_BACKEND 1
-#endif
 #include "backend/RunErrors.h"
 #include "frontend/CommandLine.h"
 #include "frontend/Compiler.h"
@@ -22,39 +19,37 @@
 namespace {
 
 using CommandLine::Command;
+using ExitStatus::Leave;
+
+// The checked program, or the end with status 1 when it has mistakes.
+const Syntax::ProcedureNode* Compiled(const Frontend::Source& source) {
+  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+  if (!program) Leave(ExitStatus::mistakes);
+  return program;
+}
 
 void Body() {
   CommandLine::Request request;
   if (!CommandLine::Read(request)) ExitStatus::Usage(CommandLine::usage);
   if (request.command == Command::help) ExitStatus::Help(CommandLine::usage);
   if (request.command == Command::version) ExitStatus::Version();
-  if (request.native) {
+  if (request.native) {  // build, run --native, code --llvm
     RunNativeBackEnd(request.arguments);
-    ExitStatus::Leave(ExitStatus::cannotStart);
+    Leave(ExitStatus::cannotStart);
   }
 
   Frontend::Source source;
-  if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
-  if (request.command == Command::tokens) {
-    bool clean = ListTokens(source);
-    ExitStatus::Leave(clean ? ExitStatus::done : ExitStatus::mistakes);
-  }
-  if (request.command == Command::check) ExitStatus::Leave(Frontend::Check(source) ? ExitStatus::done : ExitStatus::mistakes);
-  const Syntax::ProcedureNode* program = Frontend::Compile(source);
-  if (!program) ExitStatus::Leave(ExitStatus::mistakes);
-
+  if (!Frontend::LoadSource(request.file.c_str(), source)) Leave(ExitStatus::cannotStart);
   switch (request.command) {
-    case Command::tree: ListTree(program); break;
-#if HAVE_BACKEND
-    case Command::code: Listing::Write(CodeGen::Generate(program)); break;
-    case Command::run:
+    case Command::tokens: Leave(ListTokens(source) ? ExitStatus::done : ExitStatus::mistakes);
+    case Command::check: Leave(Frontend::Check(source) ? ExitStatus::done : ExitStatus::mistakes);
+    case Command::tree: ListTree(Compiled(source)); break;
+    case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
+    default:
       RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(program), request.trace);
-      break;
-#endif
-    default: break;
+      Machine::Run(CodeGen::Generate(Compiled(source)), request.trace);
   }
-  ExitStatus::Leave(ExitStatus::done);
+  Leave(ExitStatus::done);
 }
 
 const Runtime::Program korvel{"korvel", ExitStatus::Guarded<Body>, {"STextIO", "Scanner", "Syntax", "ProgramArgs"}};
