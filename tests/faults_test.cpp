@@ -558,6 +558,39 @@ TEST_P(NonBlockingInput, IsWaitedFor) {
 INSTANTIATE_TEST_SUITE_P(Faults, NonBlockingInput, ::testing::ValuesIn(consoleReaders),
                          [](const auto& info) { return info.param.program; });
 
+// A non-blocking standard output (a terminal shares its flags between input
+// and output) fills and is waited for, never taken for a write error: the
+// reader here starts only once the program sleeps on a full pipe.
+class NonBlockingOutput : public ::testing::TestWithParam<Subject> {};
+
+TEST_P(NonBlockingOutput, IsWaitedFor) {
+  const Subject& s = GetParam();
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "line " + std::to_string(i) + " of a file longer than a pipe holds\n";
+  TempDir dir, scratch;
+  dir.Write(s.input, content);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+  int err = OpenForWriting(scratch.path() / "stderr");
+  pid_t pid = Start(ChildOf(s, dir.path(), WriteAnswer(s, scratch), out[1], err));
+  close(out[1]);
+  close(err);
+  EXPECT_TRUE(WaitUntilAsleep(pid)) << "the program did not wait for its reader";
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  close(out[0]);
+  EXPECT_EQ(WaitFor(pid), 0);
+  EXPECT_TRUE(SameBytes(got, Answered(s, content)));
+  EXPECT_EQ(ReadFile(scratch.path() / "stderr"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NonBlockingOutput, ::testing::Values(korvel1, vosket4, vosket6),
+                         [](const auto& info) { return info.param.program; });
+
 // --- Standard input on a terminal ----------------------------------------
 
 struct TerminalCase {
