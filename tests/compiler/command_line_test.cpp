@@ -1,0 +1,174 @@
+// korvel's command line: usage, help and version, sources that cannot be
+// read, standard input as the source, output that cannot be written, and
+// the default command.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KorvelRun.h"
+
+using namespace compiler_tests;
+using testing_support::Outcome;
+using testing_support::RunProgram;
+
+namespace {
+
+const std::string aProgram = "begin ! 42 end.";
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+TEST(CommandLine, HelpShowsTheUsageOnStandardOutput) {
+  Outcome o = RunProgram("korvel", {.args = {"--help"}, .input = ""});
+  EXPECT_EQ(o.out.rfind("usage: korvel ", 0), 0u) << o.out;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+TEST(CommandLine, VersionIsOneLine) {
+  Outcome o = RunProgram("korvel", {.args = {"--version"}, .input = ""});
+  EXPECT_EQ(o.out.rfind("korvel ", 0), 0u) << o.out;
+  EXPECT_EQ(o.out, FirstLine(o.out));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+// One line on standard error, the same as the first line of the help.
+TEST_P(UsageError, IsOneUsageLine) {
+  Outcome help = RunProgram("korvel", {.args = {"--help"}, .input = ""});
+  testing_support::TempDir dir;
+  dir.Write(sourceFile, aProgram);
+  dir.Write("other.pl0", aProgram);
+  Outcome o = RunProgram("korvel", {.args = GetParam().args, .input = aProgram, .dir = dir.path()});
+  EXPECT_EQ(o.err, FirstLine(help.out));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UsageError,
+                         ::testing::Values(UsageCase{"noArguments", {}}, UsageCase{"commandWithoutFile", {"run"}},
+                                           UsageCase{"unknownCommand", {"compile", sourceFile}},
+                                           UsageCase{"twoFiles", {"check", sourceFile, "other.pl0"}},
+                                           UsageCase{"unknownOption", {"--fast", sourceFile}},
+                                           UsageCase{"traceWithoutRun", {"check", "--trace", sourceFile}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CommandLine, AMissingSourceCannotBeOpened) {
+  testing_support::TempDir dir;
+  Outcome o = RunProgram("korvel", {.args = {"run", "nowhere.pl0"}, .input = "", .dir = dir.path()});
+  EXPECT_EQ(o.err, "korvel: cannot open 'nowhere.pl0': No such file or directory\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 2);
+}
+
+TEST(CommandLine, ADirectoryCannotBeOpened) {
+  testing_support::TempDir dir;
+  dir.MakeDir("sub.pl0");
+  Outcome o = RunProgram("korvel", {.args = {"check", "sub.pl0"}, .input = "", .dir = dir.path()});
+  EXPECT_EQ(o.err.rfind("korvel: cannot open 'sub.pl0': ", 0), 0u) << o.err;
+  EXPECT_EQ(o.err, FirstLine(o.err));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 2);
+}
+
+// /proc/self/mem opens as a regular file whose first bytes cannot be read.
+TEST(CommandLine, ASourceThatCannotBeReadIsReported) {
+  testing_support::TempDir dir;
+  dir.Link("mem.pl0", "/proc/self/mem");
+  Outcome o = RunProgram("korvel", {.args = {"run", "mem.pl0"}, .input = "", .dir = dir.path()});
+  EXPECT_EQ(o.err, "korvel: cannot read 'mem.pl0': Input/output error\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 2);
+}
+
+struct StdinCase {
+  std::string name;
+  std::string command;
+  std::string source;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+class SourceFromStandardInput : public ::testing::TestWithParam<StdinCase> {};
+
+// "-" reads the source from standard input; messages name it <stdin>.
+TEST_P(SourceFromStandardInput, IsNamedStdin) {
+  const StdinCase& c = GetParam();
+  Outcome o = RunProgram("korvel", {.args = {c.command, "-"}, .input = c.source});
+  EXPECT_EQ(o.out, c.out);
+  EXPECT_EQ(o.err, c.err);
+  EXPECT_EQ(o.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SourceFromStandardInput,
+    ::testing::Values(StdinCase{"run", "run", aProgram, "42\n", "", 0},
+                      StdinCase{"check", "check", aProgram, "", "", 0},
+                      StdinCase{"compileError", "check", "begin x := 1 end.",
+                                "", "<stdin>:1:7: error: 'x' is not declared\nbegin x := 1 end.\n      ^\n", 1},
+                      StdinCase{"runTimeError", "run", "begin ! 1; ! 1 / 0 end.", "1\n",
+                                "<stdin>:1:16: run-time error: division by zero\n", 3},
+                      // The source takes all of standard input: a read meets its end.
+                      StdinCase{"readAfterTheSource", "run", "var x; begin ? x end.", "",
+                                "<stdin>:1:14: run-time error: bad input: the input ended before a whole number\n", 3},
+                      StdinCase{"empty", "check", "", "",
+                                "<stdin>:1:1: error: the program is empty: expected a block and a final '.'\n\n^\n", 1}),
+    [](const auto& info) { return info.param.name; });
+
+struct WriteCase {
+  std::string name;
+  std::string source;
+  bool closeStdout;
+  std::string err;
+};
+
+class FailedWrite : public ::testing::TestWithParam<WriteCase> {};
+
+// A full disk or a closed standard output: reported once, status 3.
+TEST_P(FailedWrite, IsReportedOnce) {
+  const WriteCase& c = GetParam();
+  testing_support::TempDir dir;
+  dir.Write(sourceFile, c.source);
+  Outcome o = RunProgram("korvel", {.args = {"run", sourceFile},
+                                    .input = "",
+                                    .dir = dir.path(),
+                                    .stdoutPath = c.closeStdout ? std::nullopt : std::optional<std::string>("/dev/full"),
+                                    .closeStdout = c.closeStdout});
+  EXPECT_EQ(o.err, c.err);
+  EXPECT_EQ(o.status, 3);
+}
+
+const std::string muchOutput = "var i; begin while i < 100000 do begin ! i; i := i + 1 end end.";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, FailedWrite,
+    ::testing::Values(WriteCase{"fullDisk", aProgram, false, "korvel: write error: No space left on device\n"},
+                      WriteCase{"fullDiskUnderMuchOutput", muchOutput, false,
+                                "korvel: write error: No space left on device\n"},
+                      WriteCase{"closedOutput", aProgram, true, "korvel: write error: Bad file descriptor\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandLine, RunIsTheDefaultCommand) {
+  Outcome o = RunKorvel({}, aProgram);
+  EXPECT_EQ(o.out, "42\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+TEST(CommandLine, CheckWritesNothingForACorrectProgram) {
+  Outcome o = RunKorvel({"check"}, "var x; begin ? x; ! x end.", "5\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+}
+
+}  // namespace
