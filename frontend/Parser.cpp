@@ -86,8 +86,18 @@ void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}
   if (token.symbol == symbol) Next();
 }
 
+constexpr bool IsKeyword(Symbol s) { return s >= Symbol::beginSym && s < Symbol::plus; }
+
 // Reports a missing or wrong name; a wrong token is skipped up to a follower.
-void NameMissing(Set follow, const char* what) {
+// In a declaration a keyword stands where the name belongs: it is taken for
+// the name, so the list goes on.
+enum class Declaring { no, yes };
+void NameMissing(Set follow, const char* what, Declaring declaring = Declaring::no) {
+  if (declaring == Declaring::yes && IsKeyword(token.symbol)) {
+    Diagnostics::Error(token.where, "expected %s, found %s", what, Found());
+    Next();
+    return;
+  }
   if (IsMissing(follow)) {
     Diagnostics::Error(previousEnd, "expected %s", what);
   } else {
@@ -395,7 +405,7 @@ void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
   do {
     Next();  // "const" or ","
     if (token.symbol != Symbol::identifier) {
-      NameMissing(after, "a constant's name");
+      NameMissing(after, "a constant's name", Declaring::yes);
       continue;
     }
     Position at = token.where;
@@ -427,7 +437,7 @@ void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
   do {
     Next();  // "var" or ","
     if (token.symbol != Symbol::identifier) {
-      NameMissing(after, "a variable's name");
+      NameMissing(after, "a variable's name", Declaring::yes);
       continue;
     }
     Position at = token.where;
@@ -449,7 +459,7 @@ void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
     name = token.name;
     Next();
   } else {
-    NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'");
+    NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'", Declaring::yes);
   }
   // Declared before its block, so that it can call itself.
   Syntax::ProcedureNode* p = Syntax::NewProcedure(at.Word(), Syntax::procedure, name, block->level + 1);
@@ -457,7 +467,7 @@ void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
   list.Append(Belvano::NewDeclSequence(at.Word()), &p->head);
   Expect(Symbol::semicolon, after, "after the procedure's name");
   Storage::Mark mark = Storage::Here();
-  Block(p, follow | Of(Symbol::semicolon));
+  Block(p, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
   if (keep == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
     p->head.link1 = Belvano::NoDeclaration();
     p->body = Belvano::NoStatement();
