@@ -28,6 +28,11 @@ void Must(llvm::Error error, const char* what) {
 void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context) {
   auto builder = Must(llvm::orc::JITTargetMachineBuilder::detectHost(), "no target for this machine");
   builder.setCodeGenOptLevel(llvm::CodeGenOpt::Default);
+  // The JIT's default, the large code model, reaches every address through
+  // a register; the program is small and its memory close together, so the
+  // small model's direct calls and addresses serve, as in a built program.
+  builder.setCodeModel(llvm::CodeModel::Small);
+  builder.setRelocationModel(llvm::Reloc::PIC_);
   auto machine = Must(builder.createTargetMachine(), "no target machine");
   Optimise(*module, *machine);
 

@@ -114,6 +114,11 @@ private:
                                      isProgram ? "korvel_main" : "pl0." + NameOf(p.node->name), module_);
     f->addFnAttr(llvm::Attribute::NoUnwind);
     if (isProgram) f->addFnAttr(llvm::Attribute::NoRecurse);  // the runtime calls it once
+    // A convention without callee-saved registers: a procedure that returns
+    // early, as the base case of a recursion does, then saves nothing, and
+    // the caller keeps only what is live across its calls. It passes at
+    // most ten arguments, all in registers.
+    if (!isProgram && params.size() <= 10) f->setCallingConv(llvm::CallingConv::GHC);
     if (!isProgram) f->getArg(0)->setName("base");
     // Each address is a distinct variable of an enclosing frame.
     for (std::size_t i = 0; i < p.captures.size(); ++i) {
@@ -255,7 +260,7 @@ private:
 
     std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(base_, builder_.getInt64(frame))};
     for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
-    builder_.CreateCall(functions_[index], arguments);
+    builder_.CreateCall(functions_[index], arguments)->setCallingConv(functions_[index]->getCallingConv());
   }
 
   // Operands are evaluated left to right, each operator's checks after its
