@@ -2,6 +2,10 @@
 // no superinstruction swallows a landing place; a second picks, at each
 // instruction, the longest shape that fits and emits it; jumps are resolved
 // at the end, when the stream has stopped growing.
+//
+// The jump that closes a while loop becomes a copy of the loop's condition
+// that goes back to the body while the condition holds and falls through out
+// of the loop, so that a turn of the loop costs no jump of its own.
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
@@ -50,10 +54,12 @@ public:
 
   Program Translate() {
     std::size_t literals = 0;
-    for (const PCode::Instruction& in : in_) {
+    for (std::uint64_t i = 0; i < in_.size(); ++i) {
+      const PCode::Instruction& in = in_[i];
       if (in.op == Op::JMP || in.op == Op::JPC) Land(in.address);
       if (in.op == Op::CAL) Land(in.address + 1);  // a call goes past its callee's INT
       if (in.op == Op::LIT) ++literals;
+      if (std::uint64_t jpc = LoopCondition(i)) Land(static_cast<std::int64_t>(jpc + 1));
     }
     out_.constants.Reserve(literals);
     for (std::uint64_t i = 0; i < in_.size();) {
@@ -68,6 +74,8 @@ public:
   }
 
 private:
+  static constexpr std::uint64_t none = UINT64_MAX;
+
   struct Landing {
     std::uint64_t index;  // of a p-code instruction where something lands
     std::size_t word;     // of its translation
@@ -79,11 +87,41 @@ private:
 
   // Emits the translation of the instructions from `i` on; returns how many it took.
   std::uint64_t Instruction(std::uint64_t i) {
+    if (fuse_ && LoopBack(i)) return 1;
+    return Translated(i);
+  }
+  std::uint64_t Translated(std::uint64_t i) {
     if (fuse_) {
       if (std::uint64_t taken = Superinstruction(i)) return taken;
     }
     Plain(i);
     return 1;
+  }
+
+  // When the instruction at `i` is the jump back to the top of a while loop
+  // whose condition ends in a comparison: the condition's JPC, else 0.
+  std::uint64_t LoopCondition(std::uint64_t i) const {
+    const PCode::Instruction& in = in_[i];
+    if (in.op != Op::JMP || in.address < 0 || static_cast<std::uint64_t>(in.address) >= i) return 0;
+    // A condition is an expression: no jump until its own JPC, which leaves the loop.
+    std::uint64_t jpc = static_cast<std::uint64_t>(in.address);
+    while (jpc < i && in_[jpc].op != Op::JPC && in_[jpc].op != Op::JMP && in_[jpc].op != Op::CAL) ++jpc;
+    bool closes = jpc > static_cast<std::uint64_t>(in.address) && jpc < i && in_[jpc].op == Op::JPC &&
+                  in_[jpc].address == static_cast<std::int64_t>(i + 1) && PCode::IsComparison(Operation(jpc - 1));
+    return closes ? jpc : 0;
+  }
+
+  // The condition again, its comparison turned round and its jump going to
+  // the body: the loop goes on when it holds and falls through when not.
+  bool LoopBack(std::uint64_t i) {
+    std::uint64_t jpc = LoopCondition(i);
+    if (!jpc) return false;
+    auto from = static_cast<std::uint64_t>(in_[i].address);
+    if (!Fits(from, jpc + 1 - from)) return false;
+    turned_ = jpc;
+    for (std::uint64_t k = from; k <= jpc;) k += Translated(k);
+    turned_ = none;
+    return true;
   }
 
   std::uint64_t Superinstruction(std::uint64_t i) {
@@ -103,7 +141,7 @@ private:
         return 3;
       }
       if (PCode::IsComparison(op) && IsJpc(i + 3) && Fits(i, 4)) {
-        Emit(Variant(compare[op - PCode::equal].jumpWithTwo, Modes(x, y)), {Cell(x), Cell(y), Target(i + 3)});
+        Emit(Variant(Comparison(op, i + 3).jumpWithTwo, Modes(x, y)), {Cell(x), Cell(y), Target(i + 3)});
         return 4;
       }
     }
@@ -127,7 +165,7 @@ private:
       }
       // y cmp JPC
       if (PCode::IsComparison(op) && IsJpc(i + 2) && Fits(i, 3)) {
-        Emit(Variant(compare[op - PCode::equal].jumpWithOperand, Modes(x)), {Cell(x), Target(i + 2)});
+        Emit(Variant(Comparison(op, i + 2).jumpWithOperand, Modes(x)), {Cell(x), Target(i + 2)});
         return 3;
       }
       // x STO
@@ -145,7 +183,7 @@ private:
     if (!Fits(i, 2) || !IsJpc(i + 1)) return 0;
     std::int64_t op = Operation(i);
     if (PCode::IsComparison(op)) {
-      Emit(compare[op - PCode::equal].jump, {Target(i + 1)});
+      Emit(Comparison(op, i + 1).jump, {Target(i + 1)});
       return 2;
     }
     if (op == PCode::odd) {
@@ -267,8 +305,21 @@ private:
     w.count = n;
     return w;
   }
-  // The position of the instruction at `i`; they are asked for in order.
+  // The family of the comparison before the JPC at `jpc`; the opposite one
+  // where the jump is turned round (equal and notEqual, less and
+  // greaterOrEqual, greater and lessOrEqual are pairs).
+  const CompareFamily& Comparison(std::int64_t op, std::uint64_t jpc) const {
+    return compare[(jpc == turned_ ? op ^ 1 : op) - PCode::equal];
+  }
+
+  // The position of the instruction at `i`. The pass asks in order, but for
+  // the copies of loop conditions, which it finds the slow way.
   Word Origin(std::uint64_t i) {
+    if (turned_ != none) {
+      Word w;
+      w.origin = PCode::OriginOf(code_, i);
+      return w;
+    }
     while (nextOrigin_ < code_.origins.size() && code_.origins[nextOrigin_].index < i) ++nextOrigin_;
     Word w;
     w.origin = nextOrigin_ < code_.origins.size() && code_.origins[nextOrigin_].index == i
@@ -278,7 +329,7 @@ private:
   }
   // The target of the jump at `i`, filled in at the end.
   Word Target(std::uint64_t i) {
-    pendingTarget_ = static_cast<std::uint64_t>(in_[i].address);
+    pendingTarget_ = i == turned_ ? i + 1 : static_cast<std::uint64_t>(in_[i].address);
     hasTarget_ = true;
     return Word{};
   }
@@ -321,6 +372,7 @@ private:
   std::size_t nextBlock_ = 0;
   std::uint32_t level_ = 0;  // of the block whose code is being translated
   std::size_t nextOrigin_ = 0;
+  std::uint64_t turned_ = none;  // the JPC of the loop condition being copied, turned round
   std::uint64_t pendingTarget_ = 0;
   bool hasTarget_ = false;
 };

@@ -20,7 +20,7 @@ const char* const fuel = "fuel";
 const char* const counters[] = {"i0", "i1"};
 constexpr int maxLoopNesting = 2;
 constexpr int maxProcedureNesting = 3;
-constexpr int maxStatementNesting = 3;
+constexpr int maxStatementNesting = 4;
 constexpr int maxExpressionNesting = 3;
 
 const char* const pool[] = {"a", "b", "c", "x", "y", "z", "n", "m", "p", "q", "r", "s", "t", "Total", "v1", "w2"};
@@ -169,10 +169,21 @@ private:
     for (int n = Weighted({40, 35, 25}); n > 0; --n) text = Join({text, Chance(50) ? "+" : "-", Term(depth)});
     return text;
   }
+  // A side of a comparison: often a name or a small number, so that the two
+  // sides are often equal and each relation is seen at its edge.
+  std::string Side() {
+    std::vector<std::string> names = Visible({Binding::constant, Binding::variable, Binding::counter});
+    switch (Weighted({names.empty() ? 0 : 40, 25, 35})) {
+      case 0: return Pick(names);
+      case 1: return (Chance(30) ? "-" : "") + std::to_string(Below(6));
+      default: return Expression(0);
+    }
+  }
   std::string Condition() {
-    if (Chance(15)) return Join({Keyword("odd"), Expression(0)});
+    // A sign is the first thing of an expression, so "-" takes a factor here.
+    if (Chance(20)) return Join({Keyword("odd"), Chance(40) ? Join({"-", Factor(1, false)}) : Side()});
     static const char* const relations[] = {"=", "#", "<>", "<", "<=", ">", ">="};
-    return Join({Expression(0), relations[Below(7)], Expression(0)});
+    return Join({Side(), relations[Below(7)], Side()});
   }
 
   // --- statements
@@ -181,9 +192,18 @@ private:
     std::erase(targets, std::string(fuel));
     std::vector<std::string> callees = Visible({Binding::procedure});
     bool nest = depth < maxStatementNesting;
-    switch (Weighted({targets.empty() ? 0 : 30, 20, targets.empty() ? 0 : 5, nest ? 12 : 0,
-                      nest && loops < maxLoopNesting ? 7 : 0, callees.empty() ? 0 : 14, nest ? 5 : 0, 3})) {
-      case 0: return Join({Pick(targets), ":=", Expression(0)});
+    switch (Weighted({targets.empty() ? 0 : 30, 20, targets.empty() ? 0 : 5, nest ? 18 : 0,
+                      nest && loops < maxLoopNesting ? 9 : 0, callees.empty() ? 0 : 14, nest ? 5 : 0, 3})) {
+      case 0: {
+        // Small values as often as large ones, so that comparisons meet equal sides.
+        std::string target = Pick(targets);
+        switch (Weighted({50, 20, 15, 15})) {
+          case 0: return Join({target, ":=", Expression(0)});
+          case 1: return Join({target, ":=", target, Chance(50) ? "+" : "-", "1"});
+          case 2: return Join({target, ":=", Side()});
+          default: return Join({target, ":=", Chance(40) ? "-" : "", std::to_string(Below(4))});
+        }
+      }
       case 1: {
         int form = Below(3);
         std::string head = form == 0 ? "!" : Keyword("write");

@@ -302,6 +302,35 @@ Case ConditionsInEveryMode() {
   return {Program(statements, xs, ys), expected};
 }
 
+// While loops: the jump that closes one is a copy of its condition turned
+// round; each comparison, in each shape, counts the turns.
+Case Loops() {
+  struct Loop {
+    const char* start;
+    const char* condition;  // of $d and $y (y = 3)
+    const char* step;
+    int turns;
+  };
+  const Loop loops[] = {{"0", "$d < $y", "+", 3},  {"0", "$d <= $y", "+", 4}, {"6", "$d > $y", "-", 3},
+                        {"6", "$d >= $y", "-", 4}, {"0", "$d # $y", "+", 3},  {"3", "$d = $y", "+", 1},
+                        {"1", "odd $d", "+", 1}};
+  std::string lines, expected;
+  for (const Loop& l : loops)
+    for (const char* shape : {"$d $op $y", "$d * 1 $op $y", "$d * 1 $op ($y * 1)"})
+      for (const char* d : {"d", "gd"})
+        for (const char* y : {"y", "gy", "3"}) {
+          std::string condition = l.condition;
+          if (condition.starts_with("odd") && std::string(shape) != "$d $op $y") continue;
+          std::string op = condition.substr(3, condition.find(" $y") - 3);
+          if (!condition.starts_with("odd")) condition = Fill(shape, "$d", "$y", "", op);
+          lines += Fill("  $d := " + std::string(l.start) + "; x := 0; while " + condition + " do begin $d := $d " +
+                            l.step + " 1; x := x + 1 end; ! x;\n",
+                        "", y, d, "");
+          expected += std::to_string(l.turns) + "\n";
+        }
+  return {Program({lines + "  x := x"}, {0}, {3}), expected};
+}
+
 const Case negationAndMoves = {
     Program({"  ! -x; ! -gx; gd := x; ! gd; d := gx; ! d; gd := gx; ! gd; d := x; ! d; d := 5; ! d;\n"
              "  d := -x; ! d; gd := -d; ! gd"},
@@ -370,6 +399,13 @@ TEST(Superinstructions, ConditionsAgreeInEveryMode) {
   EXPECT_EQ(o.status, 0) << o.error;
 }
 
+TEST(Superinstructions, LoopsAgreeInEveryShape) {
+  Case c = Loops();
+  Outcome o = RunEveryWay(Generate(c.source));
+  EXPECT_EQ(o.out, c.expected);
+  EXPECT_EQ(o.status, 0) << o.error;
+}
+
 TEST(Superinstructions, OuterFramesAndCalls) {
   Outcome o = RunEveryWay(Generate(outerFrames.source));
   EXPECT_EQ(o.out, outerFrames.expected);
@@ -408,7 +444,7 @@ TEST(Machines, StackEndsAtTheSameCall) {
 // take over whole: a comparison or odd before its JPC, and the JPC.
 TEST(Superinstructions, EveryFormIsTested) {
   using Threaded::Form;
-  std::vector<std::string> all = {ArithmeticInEveryMode().source, ConditionsInEveryMode().source,
+  std::vector<std::string> all = {ArithmeticInEveryMode().source, ConditionsInEveryMode().source, Loops().source,
                                   negationAndMoves.source,        negationFails.source,
                                   outerFrames.source,             reads,
                                   DeepCalls()};
