@@ -253,9 +253,9 @@ private:
     llvm::LoadInst* limit = builder_.CreateAlignedLoad(i64_, stackLimit_, llvm::Align(8), "limit");
     // Set before the program starts and never changed while it runs.
     limit->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
-    llvm::Value* room = builder_.CreateSub(sp, limit);
-    auto variables = 8 * static_cast<std::int64_t>(callee.variables.size());
-    tooDeep = builder_.CreateOr(tooDeep, builder_.CreateICmpSLT(room, builder_.getInt64(variables)));
+    auto variables = 8 * static_cast<std::uint64_t>(callee.variables.size());
+    llvm::Value* floor = variables ? builder_.CreateNUWAdd(limit, builder_.getInt64(variables)) : limit;
+    tooDeep = builder_.CreateOr(tooDeep, builder_.CreateICmpULT(sp, floor));
     FailIf(tooDeep, Error::stackOverflow, c.head.origin);
 
     std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(base_, builder_.getInt64(frame))};
