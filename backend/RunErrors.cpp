@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frontend/Position.h"
+#include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 
 namespace RunErrors {
@@ -30,6 +31,7 @@ void Fail(Error error, std::uint64_t where) noexcept {
   // What the program wrote before the error shows first; a failed write
   // changes nothing here, the error is the news.
   ConsoleOutput::TryFlush();
+  Channels::GiveBackUnread();
   auto position = Scanner::Position::FromWord(where);
   char line[512];
   int n = std::snprintf(line, sizeof line, "%s:%u:%u: run-time error: %s\n", sourceName, position.Line(),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/STextIO.h"
 
@@ -31,6 +32,7 @@ constexpr const char* help =
 }  // namespace
 
 void Leave(Status status) {
+  Channels::GiveBackUnread();
   if (!ConsoleOutput::TryFlush()) {
     Say(std::string("korvel: ") + ConsoleOutput::WriteErrorText() + "\n");
     ::_exit(failed);
@@ -57,6 +59,7 @@ void Version() {
 }
 
 void Report(const Runtime::Error& error) {
+  Channels::GiveBackUnread();
   ConsoleOutput::TryFlush();
   Say(std::string("korvel: ") + error.what() + "\n");
   ::_exit(failed);

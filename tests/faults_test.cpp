@@ -496,6 +496,44 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoAnswer,
                                   (std::get<1>(info.param) ? "_stdinClosed" : "_stdinEmpty");
                          });
 
+// --- One answers file for several programs -------------------------------
+
+class SharedAnswers : public ::testing::TestWithParam<std::tuple<Subject, bool>> {};
+
+// As `{ prog; prog; } < answers` in a script: each run takes its own answer
+// and gives back what it read ahead, also when it leaves by HALT.
+TEST_P(SharedAnswers, EachRunTakesOnlyItsOwn) {
+  const auto& [s, leavesFirst] = GetParam();
+  TempDir dir, scratch;
+  dir.Write("test1.pl0", "begin end.\n");
+  const std::string first = leavesFirst ? "\n" : s.answer;
+  scratch.Write("answers", first + s.answer + "rest\n");
+  int fd = open((scratch.path() / "answers").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const std::string& expected : {first == "\n" ? s.asked + bye : Answered(s, "begin end.\n"),
+                                      Answered(s, "begin end.\n")}) {
+    Child c = ChildOf(s, dir.path(), {}, -1, -1);
+    c.stdinFd = fd;  // one open file, whose offset each run moves on
+    Outcome o = RunCaptured(c, scratch.path());
+    EXPECT_EQ(o.out, expected);
+  }
+  // A number's reader stops before the line end after it.
+  const std::string rest = (s.program == "vosket3" ? "\n" : "") + "rest\n"s;
+  char left[16] = {};
+  EXPECT_EQ(read(fd, left, sizeof left), static_cast<ssize_t>(rest.size()));
+  EXPECT_EQ(left, rest);
+  close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SharedAnswers,
+                         ::testing::Values(std::tuple(korvel2, false), std::tuple(korvel2, true),
+                                           std::tuple(korvel3, false), std::tuple(korvel3, true),
+                                           std::tuple(korvel4, false), std::tuple(korvel4, true),
+                                           std::tuple(vosket3, false)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).program + (std::get<1>(info.param) ? "_leavesFirst" : "");
+                         });
+
 // --- Standard input that cannot be read ----------------------------------
 
 enum class Unreadable { directory, writeOnly };

@@ -1,6 +1,7 @@
 #include "textio/Channel.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,13 @@ alignas(4096) char8_t consoleBuffer[64 * 1024];
 Channel closed = {};
 Channel console = {consoleBuffer, consoleBuffer, consoleBuffer, IOResult::notKnown, Channel::Kind::console,
                    0, consoleBuffer, sizeof consoleBuffer, "standard input"};
+
+void GiveBackUnread() noexcept {
+  if (!console.end || console.cur >= console.end) return;
+  struct stat info;
+  if (::fstat(console.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::lseek(console.fd, -static_cast<off_t>(console.end - console.cur), SEEK_CUR) >= 0) console.end = console.cur;
+}
 }  // namespace Channels
 
 void Channel::ReadyAtMark() {

@@ -78,6 +78,10 @@ private:
 namespace Channels {
 extern Channel closed;  // every operation on it but Close and ReadResult raises an error
 extern Channel console;  // standard input
+// When standard input is a regular file, moves its offset back over what the
+// console read ahead and did not use, so that the next command of a script
+// reads on from where this program stopped. Called as the process ends.
+void GiveBackUnread() noexcept;
 }  // namespace Channels
 
 constexpr ChanId::ChanId() noexcept : channel_(&Channels::closed) {}

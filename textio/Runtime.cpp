@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/ProgramArgs.h"
 #include "textio/StandardStreams.h"
@@ -137,17 +138,21 @@ int Run(int argc, char** argv) noexcept {
     ConsoleOutput::Flush();
   } catch (const std::exception& e) {
     DefaultErrorReport(e.what());
+    Channels::GiveBackUnread();
     return 1;
   } catch (...) {
     DefaultErrorReport("unexpected error");
+    Channels::GiveBackUnread();
     return 1;
   }
+  Channels::GiveBackUnread();
   return failAtEnd ? 1 : 0;
 }
 
 }  // namespace Runtime
 
 void HALT(int code) {
+  Channels::GiveBackUnread();
   if (!ConsoleOutput::TryFlush()) {
     Runtime::DefaultErrorReport(ConsoleOutput::WriteErrorText());
     ::_exit(1);

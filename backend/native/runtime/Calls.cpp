@@ -24,6 +24,7 @@ const char* programName = "korvel";
 // as korvel ends on one: "NAME: MESSAGE", status 3.
 [[noreturn]] void Stop(const char* message) noexcept {
   ConsoleOutput::TryFlush();
+  Channels::GiveBackUnread();
   std::string line = std::string(programName) + ": " + message + "\n";
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   ::_exit(RunErrors::status);
