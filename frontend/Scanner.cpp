@@ -26,7 +26,7 @@ constexpr auto classes = [] {
   for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = letter;
   for (int c = '0'; c <= '9'; ++c) t.of[c] = digit;
   for (unsigned char c : {' ', '\t', '\r', '\f'}) t.of[c] = blank;
-  t.of['\n'] = newline;
+  t.of[static_cast<unsigned char>('\n')] = newline;
   for (unsigned char c : {'+', '-', '*', '/', '=', '#', ')', ',', ';', '.', '?', '!'}) t.of[c] = single;
   for (unsigned char c : {'<', '>', ':', '(', '{'}) t.of[c] = special;
   t.of[0] = nul;
