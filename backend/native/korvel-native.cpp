@@ -4,6 +4,7 @@
 // it reads the same way, and it ends with the same statuses.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,15 @@ std::string OutputOf(const CommandLine::Request& request) {
   if (file.size() > 4 && file.ends_with(".pl0") && file[file.size() - 5] != '/')
     return std::string(file.substr(0, file.size() - 4));
   Fail("cannot name the executable for '" + request.file + "': give one with -o OUT", ExitStatus::cannotStart);
+}
+
+// An -o that names the source itself (a link included) would replace the
+// program with its executable.
+void RefuseToOverwrite(const std::string& source, const std::string& output) {
+  struct stat in, out;
+  if (source == "-" || ::stat(source.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    Fail("the executable '" + output + "' would overwrite the source '" + source + "'", ExitStatus::cannotStart);
 }
 
 // The object file lives in the temporary directory only while it is linked.
@@ -116,6 +126,7 @@ void Body() {
   CommandLine::Request request;
   if (!CommandLine::Read(request) || !request.native) ExitStatus::Usage(CommandLine::usage);
   std::string output = request.command == Command::build ? OutputOf(request) : std::string();
+  if (!output.empty()) RefuseToOverwrite(request.file, output);
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);

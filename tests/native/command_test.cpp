@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ThreeWays.h"
@@ -71,6 +73,21 @@ TEST(Build, UnwritablePlaceIsAFailedWrite) {
   testing_support::Outcome o = Korvel(dir, {"build", "-o", "no/such/dir/prog", sourceFile});
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.err, "korvel: cannot write 'no/such/dir/prog': No such file or directory\n");
+}
+
+// As the compiler driver refuses to: the program would be lost.
+TEST(Build, OutputThatIsTheSourceIsRefusedAndTheSourceKept) {
+  testing_support::TempDir dir;
+  dir.Write(sourceFile, program);
+  dir.Link("alias", sourceFile);
+  for (const std::string& out : {std::string(sourceFile), std::string("alias")}) {
+    testing_support::Outcome o = Korvel(dir, {"build", sourceFile, "-o", out});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "korvel: the executable '" + out + "' would overwrite the source '" + sourceFile +
+                         "'\n");
+    std::ifstream kept(dir.path() / sourceFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), program);
+  }
 }
 
 TEST(CodeLlvm, ShowsTheOptimisedModuleWithItsChecks) {
