@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "textio/Decimal.h"
 #include "textio/STextIO.h"
 
 namespace Listing {
@@ -11,12 +12,7 @@ namespace {
 // (wider when it needs more); returns the end.
 char* Column(char* at, bool negative, std::uint64_t magnitude, int width) noexcept {
   char digits[24];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) *--first = '-';
+  char* first = DecimalBefore(digits + sizeof digits, negative, magnitude);
   auto length = static_cast<int>(digits + sizeof digits - first);
   for (int pad = length; pad < width; ++pad) *at++ = ' ';
   std::memcpy(at, first, static_cast<std::size_t>(length));

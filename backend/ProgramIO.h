@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textio/ConsoleOutput.h"
+#include "textio/Decimal.h"
 
 namespace ProgramIO {
 
@@ -11,14 +12,8 @@ namespace ProgramIO {
 inline void Write(std::int64_t value) {
   char text[24];
   char* const end = text + sizeof text;
-  char* first = end;
-  *--first = '\n';
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
+  end[-1] = '\n';
+  char* first = DecimalBefore(end - 1, value);
   ConsoleOutput::Put(first, static_cast<std::size_t>(end - first));
 }
 

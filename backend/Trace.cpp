@@ -11,6 +11,7 @@
 #include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
 #include "backend/Stack.h"
+#include "textio/Decimal.h"
 
 namespace Machine {
 namespace {
@@ -30,13 +31,7 @@ public:
     std::memcpy(at, "  top=", 6);
     at += 6;
     char digits[24];
-    char* first = digits + sizeof digits;
-    std::uint64_t magnitude = top < 0 ? 0 - static_cast<std::uint64_t>(top) : static_cast<std::uint64_t>(top);
-    do {
-      *--first = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (top < 0) *--first = '-';
+    char* first = DecimalBefore(digits + sizeof digits, top);
     std::size_t length = static_cast<std::size_t>(digits + sizeof digits - first);
     std::memcpy(at, first, length);
     at += length;

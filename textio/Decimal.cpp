@@ -4,12 +4,7 @@
 
 void WriteDecimal(bool negative, std::uint64_t magnitude, std::uint32_t width) {
   char digits[24];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) *--first = '-';
+  char* first = DecimalBefore(digits + sizeof digits, negative, magnitude);
   auto length = static_cast<std::uint32_t>(digits + sizeof digits - first);
   for (std::uint32_t pad = length; pad < width; ++pad) ConsoleOutput::Put(' ');
   ConsoleOutput::Put(first, length);

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
-#include "textio/NumberIO.h"
 #include "textio/Runtime.h"
 
 std::uintptr_t korvel_stack_limit = 0;
@@ -53,35 +53,21 @@ void* RunJob(void* job) {
 
 }  // namespace
 
+// `!` and `?` as the machine does them; an error of the layer (a failed
+// write, a read error) ends the process as it ends korvel.
 extern "C" void korvel_write(std::int64_t value) noexcept {
-  char digits[24];
-  char* first = digits + sizeof digits;
-  *--first = '\n';
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
   try {
-    ConsoleOutput::Put(first, static_cast<std::size_t>(digits + sizeof digits - first));
+    ProgramIO::Write(value);
   } catch (const Runtime::Error& e) {
     Stop(e.what());
   }
 }
 
 extern "C" std::int64_t korvel_read(std::uint64_t where) noexcept {
-  std::int64_t value = 0;
   try {
-    NumberIO::ReadLongInt(value);
+    return ProgramIO::Read(where);
   } catch (const Runtime::Error& e) {
     Stop(e.what());
-  }
-  switch (Channels::console.result) {
-    case IOResult::allRight: return value;
-    case IOResult::endOfInput: korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::endOfInput), where);
-    case IOResult::outOfRange: korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::inputOutOfRange), where);
-    default: korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::badInput), where);
   }
 }
 
