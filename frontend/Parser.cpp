@@ -223,17 +223,20 @@ Value Factor(Set follow) {
   }
 }
 
-// term = factor { ("*" | "/") factor } .
-Value Term(Set follow) {
-  Value left = Factor(follow | mulOperators);
-  while (In(mulOperators)) {
+// { operator operand } after `left`: the operations of one precedence, each
+// taking the one before it as its left side.
+Value LeftToRight(Value left, Set operators, Value (*operand)(Set), Set follow) {
+  while (In(operators)) {
     Position at = token.where;
     Kind kind = OperatorKind(token.symbol);
     Next();
-    left = Operation(at, kind, left, Factor(follow | mulOperators));
+    left = Operation(at, kind, left, operand(follow | operators));
   }
   return left;
 }
+
+// term = factor { ("*" | "/") factor } .
+Value Term(Set follow) { return LeftToRight(Factor(follow | mulOperators), mulOperators, Factor, follow); }
 
 // expression = [ "+" | "-" ] term { ("+" | "-") term } .
 Value Expr(Set follow) {
@@ -247,13 +250,7 @@ Value Expr(Set follow) {
   } else {
     left = Term(follow | addOperators);
   }
-  while (In(addOperators)) {
-    Position at = token.where;
-    Kind kind = OperatorKind(token.symbol);
-    Next();
-    left = Operation(at, kind, left, Term(follow | addOperators));
-  }
-  return left;
+  return LeftToRight(left, addOperators, Term, follow);
 }
 
 // condition = "odd" expression | expression relation expression .
