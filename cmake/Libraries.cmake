@@ -32,3 +32,13 @@ function(korvel_publish_folder target folder)
     $<BUILD_INTERFACE:${root}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/korvel>)
 endfunction()
 
+# A library that a client may link into a shared object of its own, or that
+# is one itself with BUILD_SHARED_LIBS: position-independent code. GCC would
+# then stop inlining and calling directly within the library, in case a
+# function were replaced at load time; nothing here is replaced.
+function(korvel_relocatable)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
+  endforeach()
+endfunction()
