@@ -1,6 +1,7 @@
 // korvel's command line: usage, help and version, sources that cannot be
 // read, standard input as the source, output that cannot be written, and
 // the default command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -141,8 +142,8 @@ TEST_P(FailedWrite, IsReportedOnce) {
   Outcome o = RunProgram("korvel", {.args = {"run", sourceFile},
                                     .input = "",
                                     .dir = dir.path(),
-                                    .stdoutPath = c.closeStdout ? std::nullopt : std::optional<std::string>("/dev/full"),
-                                    .closeStdout = c.closeStdout});
+                                    .out = c.closeStdout ? testing_support::Closed()
+                                                         : testing_support::File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.err, c.err);
   EXPECT_EQ(o.status, 3);
 }

@@ -1,5 +1,6 @@
 // The runtime frame, seen from outside: start-up order, imports, HALT and the
 // default error report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, Halt,
                                            HaltCase{"256", 0}, HaltCase{"-255", 1}));
 
 TEST(Runtime, HaltWhoseFlushFailsReportsAndExits1) {
-  Outcome o = RunProgram("halt_program", {.args = {"-1"}, .input = "", .stdoutPath = "/dev/full"});
+  Outcome o = RunProgram("halt_program", {.args = {"-1"}, .input = "", .out = File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.err, "halt_program: write error: No space left on device\n");
   EXPECT_EQ(o.status, 1);
 }
@@ -76,7 +77,7 @@ TEST(Runtime, AForeignExceptionIsReportedToo) {
 }
 
 TEST(Runtime, AFailedFinalFlushIsReported) {
-  Outcome o = RunProgram("startup_order_program", {.input = "", .stdoutPath = "/dev/full"});
+  Outcome o = RunProgram("startup_order_program", {.input = "", .out = File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.err, "startup_order_program: write error: No space left on device\n");
   EXPECT_EQ(o.status, 1);
 }
