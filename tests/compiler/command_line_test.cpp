@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct UsageCase {
   std::string name;
   std::vector<std::string> args;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
@@ -99,6 +102,8 @@ struct StdinCase {
   int status;
 };
 
+void PrintTo(const StdinCase& c, std::ostream* os) { *os << c.name; }
+
 class SourceFromStandardInput : public ::testing::TestWithParam<StdinCase> {};
 
 // "-" reads the source from standard input; messages name it <stdin>.
@@ -131,6 +136,8 @@ struct WriteCase {
   bool closeStdout;
   std::string err;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedWrite : public ::testing::TestWithParam<WriteCase> {};
 
