@@ -3,6 +3,5 @@
 korvel_program_test(dialogue_test SOURCES dialogue_test.cpp PROGRAMS korvel2 korvel3 korvel4)
 
 # korvel3's prompt is shown before it waits for the answer, on a
-# pseudo-terminal and through a pipe; openpty and login_tty live in libutil.
+# pseudo-terminal and through a pipe.
 korvel_program_test(prompt_terminal_test SOURCES prompt_terminal_test.cpp PROGRAMS korvel3)
-target_link_libraries(prompt_terminal_test PRIVATE util)

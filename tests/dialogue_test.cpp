@@ -1,6 +1,7 @@
 // korvel2, korvel3 and korvel4 as a user runs them: one table per program of
 // (answer, arguments, fixture) against the bytes on standard output after the
-// banner block and the exit status. The answer is only validated, completed
+// banner block and the exit status. An input that cannot be opened, and a
+// standard input that is closed or empty, are fault tables of their own. The answer is only validated, completed
 // and written back: every accepted name lists "test1.pl0", even one that names
 // another existing file ("prog.pl0", "/etc/passwd").
 #include <gtest/gtest.h>
@@ -11,36 +12,25 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "Subjects.h"
 
 using namespace testing_support;
+using namespace subjects;
 
 namespace {
 
-const std::string banner =
-    "PL0 compiler from Tobri book 'Algorithms and Data Structures'\n"
-    "Korvel <korvel@example.org>\n"
-    "\n";
-const std::string prompt2 = "Enter the file name (ENTER to leave): ";
-const std::string prompt3 =
-    "Enter the file name (ENTER to leave)(with an ending '.' to add automatcally the extension): ";
-const std::string prompt4 =
-    "Enter the file name (ENTER to leave)(with an ending '.' to add automatcally the extension) : ";
-
 const std::string source = "var x;\nbegin x := 1 end.\n";  // test1.pl0
 const std::string decoy = "DECOY\n";  // prog.pl0 and .pl0, which no answer opens
-const std::string listed = "file opened!\n\n" + source;
-const std::string missing = "Sorry, this file doesn't exist ; halting\n";
-const std::string error = "Error\n";
-const std::string leave = "Leaving .... bye ! \n";
-const std::string tooLong = "File name too long\nHalting";
+const std::string listed = opened + source;
+const std::string& leave = bye;
 
-// Exit statuses: a normal end, HALT(-1), and test1.pl0 not opened.
-constexpr int ok = 0, halted = 255, notOpened = 1;
+// Exit statuses: a normal end, and HALT(-1).
+constexpr int ok = 0, halted = 255;
 
 // n characters: n - 1 of c, then last.
 std::string Name(std::size_t n, char last, char c = 'a') { return std::string(n - 1, c) + last; }
 
-enum class Fixture { file, none, directory };
+enum class Fixture { file, none };
 
 struct DialogueCase {
   const char* name;
@@ -77,7 +67,6 @@ TEST_P(Dialogue, OutputAndStatus) {
       dir.Write(".pl0", decoy);
       break;
     case Fixture::none: break;
-    case Fixture::directory: dir.MakeDir("test1.pl0"); break;
   }
   Outcome o = RunProgram(program, {.args = c.args, .input = c.input, .dir = dir.path()});
   EXPECT_EQ(o.out, banner + c.expectedAfterBanner);
@@ -104,11 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Korvel2, Dialogue, ::testing::ValuesIn(Table("korvel2",
     {"answer200KeepsFirst129", long200 + "\n", {}, Fixture::file, prompt2 + long200.substr(0, 129) + listed, ok},
     {"noFinalLineMark", "abc", {}, Fixture::file, prompt2 + "abc" + listed, ok},
     {"onlyFirstLineRead", "abc\n\nxyz\n", {}, Fixture::file, prompt2 + "abc" + listed, ok},
-    {"emptyStdin", "", {}, Fixture::file, prompt2 + leave, halted},
-    {"closedStdin", std::nullopt, {}, Fixture::file, prompt2 + leave, halted},
     {"argumentsIgnored", "abc\n", {"alpha", "beta"}, Fixture::file, prompt2 + "abc" + listed, ok},
-    {"fixtureMissing", "abc\n", {}, Fixture::none, prompt2 + "abc" + missing, notOpened},
-    {"fixtureDirectory", "abc\n", {}, Fixture::directory, prompt2 + "abc" + error, notOpened},
     {"emptyAnswerFixtureMissing", "\n", {}, Fixture::none, prompt2 + leave, halted},
 })), CaseName);
 
@@ -132,11 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Korvel3, Dialogue, ::testing::ValuesIn(Table("korvel3",
     {"answer132DotAt129TooLong", dotAt129 + "\n", {}, Fixture::file, prompt3 + tooLong, halted},
     {"answerBeyondInputBuffer", Name(70000, '.') + "\n", {}, Fixture::file, prompt3 + Name(129, 'a') + "\n" + listed, ok},
     {"noFinalLineMark", "abc.", {}, Fixture::file, prompt3 + "abc.pl0\n" + listed, ok},
-    {"emptyStdin", "", {}, Fixture::file, prompt3 + leave, halted},
-    {"closedStdin", std::nullopt, {}, Fixture::file, prompt3 + leave, halted},
     {"argumentsIgnored", "abc.\n", {"alpha"}, Fixture::file, prompt3 + "abc.pl0\n" + listed, ok},
-    {"fixtureMissing", "abc.\n", {}, Fixture::none, prompt3 + "abc.pl0\n" + missing, notOpened},
-    {"fixtureDirectory", "abc.\n", {}, Fixture::directory, prompt3 + "abc.pl0\n" + error, notOpened},
     {"tooLongFixtureMissing", Name(125, '.') + "\n", {}, Fixture::none, prompt3 + tooLong, halted},
 })), CaseName);
 
@@ -152,8 +133,6 @@ INSTANTIATE_TEST_SUITE_P(Korvel4, Dialogue, ::testing::ValuesIn(Table("korvel4",
      "two\nlead\n\nlast\n" + prompt4 + "x\n" + listed, ok},
     {"optionLikeArguments", "x\n", {"--help", "-v"}, Fixture::file, "--help\n-v\n" + prompt4 + "x\n" + listed, ok},
     {"argumentsThenEmptyAnswer", "\n", {"alpha", "beta"}, Fixture::file, "alpha\nbeta\n" + prompt4 + leave, halted},
-    {"argumentsThenClosedStdin", std::nullopt, {"alpha"}, Fixture::file, "alpha\n" + prompt4 + leave, halted},
-    {"argumentsThenEmptyStdin", "", {"alpha"}, Fixture::file, "alpha\n" + prompt4 + leave, halted},
     {"blank", " \n", {}, Fixture::file, prompt4 + " \n" + listed, ok},
     {"dot", ".\n", {"alpha"}, Fixture::file, "alpha\n" + prompt4 + ".pl0\n" + listed, ok},
     {"twoDots", "a..\n", {}, Fixture::file, prompt4 + "a..pl0\n" + listed, ok},
@@ -165,9 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Korvel4, Dialogue, ::testing::ValuesIn(Table("korvel4",
     {"answer200KeepsFirst129", long200 + "\n", {}, Fixture::file, prompt4 + long200.substr(0, 129) + "\n" + listed, ok},
     {"answer132DotAt129TooLong", dotAt129 + "\n", {}, Fixture::file, prompt4 + tooLong, halted},
     {"noFinalLineMark", "abc", {}, Fixture::file, prompt4 + "abc\n" + listed, ok},
-    {"fixtureMissing", "abc.\n", {"alpha"}, Fixture::none, "alpha\n" + prompt4 + "abc.pl0\n" + missing, notOpened},
-    {"fixtureDirectory", "abc.\n", {"alpha"}, Fixture::directory,
-     "alpha\n" + prompt4 + "abc.pl0\n" + error, notOpened},
 })), CaseName);
 
 }  // namespace

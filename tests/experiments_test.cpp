@@ -1,5 +1,7 @@
 // The experiment programs as a user runs them: vosket4 and vosket6 show the
-// file "vosket3", vosket7 probes "test126", vosket3 echoes a number.
+// file "vosket3", vosket7 probes "test126", vosket3 echoes a number. An input
+// that cannot be opened, and a standard input that is closed or empty, are
+// fault tables of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,25 +12,20 @@
 #include <string>
 
 #include "RunProgram.h"
+#include "Subjects.h"
 
 using namespace testing_support;
+using subjects::vosket4Heading;
+using subjects::vosket6Heading;
+using subjects::vosket7Heading;
 
 namespace {
 
-const std::string greeting = "Hello you all ! ... be ready for the ISO libs tests !\n";
-const std::string vosket4Heading = greeting + "trying to open a file and display the content\n\n";
-const std::string vosket6Heading = greeting + "trying to open a file and display the content,char by char\n\n";
-const std::string vosket7Heading =
-    greeting + "trying to open a file and display the content,char by char\ntrying exeptions ...\n";
-
 std::string CountLine(const std::string& field) { return "\n\n nombre de lignes : " + field + "\n"; }
-
-enum class Fixture { file, none, directory, danglingLink };
 
 // One run of a program that opens a fixed file name in its directory.
 struct FileCase {
   const char* name;
-  Fixture fixture;
   std::string content;
   std::string expectedOut;
   int status;
@@ -41,12 +38,7 @@ struct FileProgram {
 
 void RunFileCase(const FileProgram& p, const FileCase& c) {
   TempDir dir;
-  switch (c.fixture) {
-    case Fixture::file: dir.Write(p.fileName, c.content); break;
-    case Fixture::none: break;
-    case Fixture::directory: dir.MakeDir(p.fileName); break;
-    case Fixture::danglingLink: dir.Link(p.fileName, "nowhere"); break;
-  }
+  dir.Write(p.fileName, c.content);
   Outcome o = RunProgram(p.program, {.input = "", .dir = dir.path()});
   EXPECT_TRUE(o.out == c.expectedOut) << "stdout differs; got " << o.out.size() << " bytes, expected "
                                       << c.expectedOut.size() << "\n" << o.out.substr(0, 400);
@@ -64,17 +56,14 @@ const std::string over = std::string(8192, 'y') + "zzz";
 const std::string farOver = std::string(8192, 'w') + std::string(300000, 'v');  // past a buffer refill
 
 const FileCase vosket4Cases[] = {
-    {"empty", Fixture::file, "", vosket4Heading, 0},
-    {"lines", Fixture::file, "one\ntwo\nthree\n", vosket4Heading + "one\ntwo\nthree\n", 0},
-    {"lastLineWithoutMark", Fixture::file, "a\nb", vosket4Heading + "a\nb\n", 0},
-    {"emptyLine", Fixture::file, "a\n\nb\n", vosket4Heading + "a\n\nb\n", 0},
-    {"onlyEmptyLines", Fixture::file, "\n\n", vosket4Heading + "\n\n", 0},
-    {"lineOfExactly8192", Fixture::file, full + "\nnext\n", vosket4Heading + full + "\nnext\n", 0},
-    {"longerLineCutAt8192", Fixture::file, over + "\nnext\n", vosket4Heading + std::string(8192, 'y') + "\nnext\n", 0},
-    {"muchLongerLineCutAt8192", Fixture::file, farOver + "\nnext", vosket4Heading + std::string(8192, 'w') + "\nnext\n", 0},
-    {"missing", Fixture::none, "", vosket4Heading + "Error\n", 1},
-    {"danglingLink", Fixture::danglingLink, "", vosket4Heading + "Error\n", 1},
-    {"directory", Fixture::directory, "", vosket4Heading + "Error\n", 1},
+    {"empty", "", vosket4Heading, 0},
+    {"lines", "one\ntwo\nthree\n", vosket4Heading + "one\ntwo\nthree\n", 0},
+    {"lastLineWithoutMark", "a\nb", vosket4Heading + "a\nb\n", 0},
+    {"emptyLine", "a\n\nb\n", vosket4Heading + "a\n\nb\n", 0},
+    {"onlyEmptyLines", "\n\n", vosket4Heading + "\n\n", 0},
+    {"lineOfExactly8192", full + "\nnext\n", vosket4Heading + full + "\nnext\n", 0},
+    {"longerLineCutAt8192", over + "\nnext\n", vosket4Heading + std::string(8192, 'y') + "\nnext\n", 0},
+    {"muchLongerLineCutAt8192", farOver + "\nnext", vosket4Heading + std::string(8192, 'w') + "\nnext\n", 0},
 };
 
 class Vosket4 : public ::testing::TestWithParam<FileCase> {};
@@ -86,17 +75,14 @@ INSTANTIATE_TEST_SUITE_P(LineDisplay, Vosket4, ::testing::ValuesIn(vosket4Cases)
 const std::string manyLines(1000000, '\n');
 
 const FileCase vosket6Cases[] = {
-    {"empty", Fixture::file, "", vosket6Heading + "fichier ouvert!\n\n" + CountLine("     1"), 0},
-    {"linesCountNPlusOne", Fixture::file, "one\ntwo\nthree\n",
+    {"empty", "", vosket6Heading + "fichier ouvert!\n\n" + CountLine("     1"), 0},
+    {"linesCountNPlusOne", "one\ntwo\nthree\n",
      vosket6Heading + "fichier ouvert!\n\none\ntwo\nthree\n" + CountLine("     4"), 0},
-    {"lastLineWithoutMarkCountsN", Fixture::file, "one\ntwo",
+    {"lastLineWithoutMarkCountsN", "one\ntwo",
      vosket6Heading + "fichier ouvert!\n\none\ntwo" + CountLine("     2"), 0},
-    {"emptyLinesCount", Fixture::file, "\n\n", vosket6Heading + "fichier ouvert!\n\n\n\n" + CountLine("     3"), 0},
-    {"countWiderThanField", Fixture::file, manyLines,
+    {"emptyLinesCount", "\n\n", vosket6Heading + "fichier ouvert!\n\n\n\n" + CountLine("     3"), 0},
+    {"countWiderThanField", manyLines,
      vosket6Heading + "fichier ouvert!\n\n" + manyLines + CountLine("1000001"), 0},
-    {"missing", Fixture::none, "", vosket6Heading + "Error\n" + CountLine("     1"), 1},
-    {"danglingLink", Fixture::danglingLink, "", vosket6Heading + "Error\n" + CountLine("     1"), 1},
-    {"directory", Fixture::directory, "", vosket6Heading + "Error\n" + CountLine("     1"), 1},
 };
 
 class Vosket6 : public ::testing::TestWithParam<FileCase> {};
@@ -106,11 +92,8 @@ INSTANTIATE_TEST_SUITE_P(CharacterDisplay, Vosket6, ::testing::ValuesIn(vosket6C
 // vosket7: the outcome of the open; the file is never read.
 
 const FileCase vosket7Cases[] = {
-    {"missingHalts", Fixture::none, "", vosket7Heading + "The file doesn't exist ; halting\n", 255},
-    {"danglingLinkHalts", Fixture::danglingLink, "", vosket7Heading + "The file doesn't exist ; halting\n", 255},
-    {"readable", Fixture::file, "some text\n", vosket7Heading + "file opened!", 0},
-    {"readableEmpty", Fixture::file, "", vosket7Heading + "file opened!", 0},
-    {"directory", Fixture::directory, "", vosket7Heading + "Error opening the file\n", 1},
+    {"readable", "some text\n", vosket7Heading + "file opened!", 0},
+    {"readableEmpty", "", vosket7Heading + "file opened!", 0},
 };
 
 class Vosket7 : public ::testing::TestWithParam<FileCase> {};
@@ -143,7 +126,6 @@ const NumberCase numberCases[] = {
     {"farOutOfRange", "99999999999999999999999\n", ""},
     {"letters", "abc\n", ""},
     {"signWithoutDigits", "-\n", ""},
-    {"emptyInput", "", ""},
     {"onlyBlanks", "   \n\t\n", ""},
 };
 
@@ -169,11 +151,6 @@ INSTANTIATE_TEST_SUITE_P(IntegerEcho, Vosket3, ::testing::ValuesIn(numberCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The shipped examples are what the programs find when run in examples/.
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(Examples, ProgramsRunOnTheShippedFiles) {
   const std::filesystem::path examples = KORVEL_EXAMPLES_DIR;

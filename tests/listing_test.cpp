@@ -1,27 +1,22 @@
-// korvel1 as a user runs it: banner, then the listing of test1.pl0 or the
-// report of why it could not be opened.
+// korvel1 as a user runs it: banner, then the listing of test1.pl0. An input
+// that cannot be opened is one of the fault tables.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "RunProgram.h"
+#include "Subjects.h"
 
 using namespace testing_support;
 using namespace std::string_literals;
+using subjects::banner;
 
 namespace {
 
-const std::string banner =
-    "PL0 compiler from Tobri book 'Algorithms and Data Structures'\n"
-    "Korvel <korvel@example.org>\n"
-    "\n";
-
-enum class Fixture { file, none, directory, danglingLink };
-
 struct ListingCase {
   const char* name;
-  Fixture fixture;
   std::string content;
   std::vector<std::string> args;
   std::optional<std::string> input;
@@ -29,21 +24,17 @@ struct ListingCase {
   int status;
 };
 
-std::string Listed(const std::string& content) { return "file opened!\n\n" + content; }
+std::string Listed(const std::string& content) { return subjects::opened + content; }
 
-const std::string missing = "Sorry, this file doesn't exist ; halting\n";
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
 const ListingCase cases[] = {
-    {"normal", Fixture::file, "var x;\nbegin x := 1 end.\n", {}, std::nullopt,
-     Listed("var x;\nbegin x := 1 end.\n"), 0},
-    {"empty", Fixture::file, "", {}, std::nullopt, Listed(""), 0},
-    {"lastLineWithoutMark", Fixture::file, "a\nb", {}, std::nullopt, Listed("a\nb"), 0},
-    {"emptyLines", Fixture::file, "\n\n\n", {}, std::nullopt, Listed("\n\n\n"), 0},
-    {"crlfAndNul", Fixture::file, "a\r\nb\0c\r\n"s, {}, std::nullopt, Listed("a\r\nb\0c\r\n"s), 0},
-    {"missing", Fixture::none, "", {}, std::nullopt, missing, 1},
-    {"danglingLink", Fixture::danglingLink, "", {}, std::nullopt, missing, 1},
-    {"directory", Fixture::directory, "", {}, std::nullopt, "Error\n", 1},
-    {"argumentsAndInputIgnored", Fixture::file, "x\n", {"alpha", "-v", ""}, "answer\n", Listed("x\n"), 0},
+    {"normal", "var x;\nbegin x := 1 end.\n", {}, std::nullopt, Listed("var x;\nbegin x := 1 end.\n"), 0},
+    {"empty", "", {}, std::nullopt, Listed(""), 0},
+    {"lastLineWithoutMark", "a\nb", {}, std::nullopt, Listed("a\nb"), 0},
+    {"emptyLines", "\n\n\n", {}, std::nullopt, Listed("\n\n\n"), 0},
+    {"crlfAndNul", "a\r\nb\0c\r\n"s, {}, std::nullopt, Listed("a\r\nb\0c\r\n"s), 0},
+    {"argumentsAndInputIgnored", "x\n", {"alpha", "-v", ""}, "answer\n", Listed("x\n"), 0},
 };
 
 class Listing : public ::testing::TestWithParam<ListingCase> {};
@@ -51,12 +42,7 @@ class Listing : public ::testing::TestWithParam<ListingCase> {};
 TEST_P(Listing, OutputAndStatus) {
   const ListingCase& c = GetParam();
   TempDir dir;
-  switch (c.fixture) {
-    case Fixture::file: dir.Write("test1.pl0", c.content); break;
-    case Fixture::none: break;
-    case Fixture::directory: dir.MakeDir("test1.pl0"); break;
-    case Fixture::danglingLink: dir.Link("test1.pl0", "nowhere.pl0"); break;
-  }
+  dir.Write("test1.pl0", c.content);
   Outcome o = RunProgram("korvel1", {.args = c.args, .input = c.input, .dir = dir.path()});
   EXPECT_EQ(o.out, banner + c.expectedAfterBanner);
   EXPECT_EQ(o.err, "");

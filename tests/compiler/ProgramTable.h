@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct RunErrorCase {
   std::uint32_t column;
   std::string message;
 };
+
+// A case is shown by its name, in test listings and failures.
+inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const RunErrorCase& c, std::ostream* os) { *os << c.name; }
 
 inline constexpr int runErrorStatus = 3;
 

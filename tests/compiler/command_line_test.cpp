@@ -1,9 +1,11 @@
 // korvel's command line: usage, help and version, sources that cannot be
 // read, standard input as the source, output that cannot be written, and
 // the default command.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,8 @@ struct UsageCase {
   std::string name;
   std::vector<std::string> args;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
@@ -98,6 +102,8 @@ struct StdinCase {
   int status;
 };
 
+void PrintTo(const StdinCase& c, std::ostream* os) { *os << c.name; }
+
 class SourceFromStandardInput : public ::testing::TestWithParam<StdinCase> {};
 
 // "-" reads the source from standard input; messages name it <stdin>.
@@ -131,6 +137,8 @@ struct WriteCase {
   std::string err;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedWrite : public ::testing::TestWithParam<WriteCase> {};
 
 // A full disk or a closed standard output: reported once, status 3.
@@ -141,8 +149,8 @@ TEST_P(FailedWrite, IsReportedOnce) {
   Outcome o = RunProgram("korvel", {.args = {"run", sourceFile},
                                     .input = "",
                                     .dir = dir.path(),
-                                    .stdoutPath = c.closeStdout ? std::nullopt : std::optional<std::string>("/dev/full"),
-                                    .closeStdout = c.closeStdout});
+                                    .out = c.closeStdout ? testing_support::Closed()
+                                                         : testing_support::File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.err, c.err);
   EXPECT_EQ(o.status, 3);
 }

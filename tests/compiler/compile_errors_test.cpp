@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ const std::vector<WrongProgram> wrongPrograms = {
     TwentyFiveUndeclaredNames(),
 };
 
+void PrintTo(const WrongProgram& c, std::ostream* os) { *os << c.name; }
+
 class CompileErrors : public ::testing::TestWithParam<WrongProgram> {};
 
 TEST_P(CompileErrors, EachAtItsPlace) {
@@ -176,6 +179,8 @@ const DeepCase deepCases[] = {
     {"parentheses", "begin ! " + Repeat("(", 10000) + "7" + Repeat(")", 10000) + " end.", "7\n"},
     {"ifThen", "var x; begin " + Repeat("if x = 0 then ", 10000) + "! 5 end.", "5\n"},
 };
+
+void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
 
 class DeepNesting : public ::testing::TestWithParam<DeepCase> {};
 

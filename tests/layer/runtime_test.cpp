@@ -1,8 +1,10 @@
 // The runtime frame, seen from outside: start-up order, imports, HALT and the
 // default error report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "RunProgram.h"
@@ -38,9 +40,12 @@ TEST(Runtime, AnUnknownImportStopsTheStartBeforeAnyBody) {
 }
 
 struct HaltCase {
+  const char* name;
   const char* argument;
   int status;
 };
+
+void PrintTo(const HaltCase& c, std::ostream* os) { *os << c.name; }
 
 class Halt : public ::testing::TestWithParam<HaltCase> {};
 
@@ -53,11 +58,13 @@ TEST_P(Halt, EndsAtOnceWithTheCodeModulo256) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Halt,
-                         ::testing::Values(HaltCase{"-1", 255}, HaltCase{"0", 0}, HaltCase{"3", 3},
-                                           HaltCase{"256", 0}, HaltCase{"-255", 1}));
+                         ::testing::Values(HaltCase{"minus1", "-1", 255}, HaltCase{"zero", "0", 0},
+                                           HaltCase{"three", "3", 3}, HaltCase{"twoHundredFiftySix", "256", 0},
+                                           HaltCase{"minus255", "-255", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Runtime, HaltWhoseFlushFailsReportsAndExits1) {
-  Outcome o = RunProgram("halt_program", {.args = {"-1"}, .input = "", .stdoutPath = "/dev/full"});
+  Outcome o = RunProgram("halt_program", {.args = {"-1"}, .input = "", .out = File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.err, "halt_program: write error: No space left on device\n");
   EXPECT_EQ(o.status, 1);
 }
@@ -76,7 +83,7 @@ TEST(Runtime, AForeignExceptionIsReportedToo) {
 }
 
 TEST(Runtime, AFailedFinalFlushIsReported) {
-  Outcome o = RunProgram("startup_order_program", {.input = "", .stdoutPath = "/dev/full"});
+  Outcome o = RunProgram("startup_order_program", {.input = "", .out = File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.err, "startup_order_program: write error: No space left on device\n");
   EXPECT_EQ(o.status, 1);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "console_capture.h"
@@ -12,6 +13,12 @@
 #include "textio/Strings.h"
 
 namespace {
+
+// Every case is named in test listings, and printed by its name.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
 
 TEST(Strings, ConcatOntoItsOwnFirstSource) {
   char name[129] = "abc.";
@@ -38,10 +45,13 @@ TEST(Strings, ConcatThatFillsTheBufferLeavesNoNul) {
 // Each value is written by WriteInt; one that is not negative also by
 // WriteCard, which must give the same field.
 struct FieldCase {
+  const char* name;
   std::int32_t value;
   std::uint32_t width;
   const char* expected;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class Fields : public ::testing::TestWithParam<FieldCase> {};
 
@@ -56,10 +66,13 @@ TEST_P(Fields, RightJustifiedOrWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, Fields,
-    ::testing::Values(FieldCase{1, 6, "     1"}, FieldCase{42, 5, "   42"}, FieldCase{0, 0, "0"},
-                      FieldCase{123456, 5, "123456"}, FieldCase{-7, 5, "   -7"},
-                      FieldCase{INT32_MIN, 5, "-2147483648"}, FieldCase{INT32_MAX, 12, "  2147483647"},
-                      FieldCase{-12345, 6, "-12345"}));
+    ::testing::Values(FieldCase{"oneInSix", 1, 6, "     1"}, FieldCase{"twoDigitsInFive", 42, 5, "   42"},
+                      FieldCase{"zeroInNone", 0, 0, "0"}, FieldCase{"widerThanItsField", 123456, 5, "123456"},
+                      FieldCase{"negativeInFive", -7, 5, "   -7"},
+                      FieldCase{"mostNegativeInFive", INT32_MIN, 5, "-2147483648"},
+                      FieldCase{"mostPositiveInTwelve", INT32_MAX, 12, "  2147483647"},
+                      FieldCase{"negativeFillsItsField", -12345, 6, "-12345"}),
+    CaseName<FieldCase>);
 
 TEST(SWholeIO, LargestCardinal) {
   EXPECT_EQ(CaptureOutput([] { SWholeIO::WriteCard(UINT32_MAX, 6); }), "4294967295");
@@ -79,10 +92,13 @@ TEST(STextIO, WritesBuffersUpToTheirNulAndLiteralsWhole) {
 }
 
 struct ReadStringCase {
+  const char* name;
   const char* input;
   std::string first;   // what the first read leaves ("?" stays when nothing is stored)
   std::string second;  // and the second
 };
+
+void PrintTo(const ReadStringCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadString : public ::testing::TestWithParam<ReadStringCase> {};
 
@@ -97,19 +113,23 @@ TEST_P(ReadString, OneLineEachWithoutItsMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ReadString,
-                         ::testing::Values(ReadStringCase{"ab\ncd\n", "ab", "cd"},
-                                           ReadStringCase{"\n\n", "", ""},
-                                           ReadStringCase{"", "?", "?"},
-                                           ReadStringCase{"last", "last", "?"},
-                                           ReadStringCase{"toolongline\nok\n", "toolon", "ok"},
-                                           ReadStringCase{"exact6\n", "exact6", "?"},
-                                           ReadStringCase{"a\r\n", "a\r", "?"}));
+                         ::testing::Values(ReadStringCase{"twoLines", "ab\ncd\n", "ab", "cd"},
+                                           ReadStringCase{"emptyLines", "\n\n", "", ""},
+                                           ReadStringCase{"noInput", "", "?", "?"},
+                                           ReadStringCase{"lastLineWithoutMark", "last", "last", "?"},
+                                           ReadStringCase{"longerThanTheBuffer", "toolongline\nok\n", "toolon", "ok"},
+                                           ReadStringCase{"fillsTheBuffer", "exact6\n", "exact6", "?"},
+                                           ReadStringCase{"crlfKeepsItsCr", "a\r\n", "a\r", "?"}),
+                         CaseName<ReadStringCase>);
 
 struct ReadIntCase {
+  const char* name;
   const char* input;
   bool good;
   std::int32_t value;
 };
+
+void PrintTo(const ReadIntCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadInt : public ::testing::TestWithParam<ReadIntCase> {};
 
@@ -127,11 +147,16 @@ TEST_P(ReadInt, ParsesOrRaises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, ReadInt,
-    ::testing::Values(ReadIntCase{"42\n", true, 42}, ReadIntCase{" \t\n -7x", true, -7}, ReadIntCase{"+5", true, 5},
-                      ReadIntCase{"-2147483648", true, INT32_MIN}, ReadIntCase{"2147483647", true, INT32_MAX},
-                      ReadIntCase{"007", true, 7}, ReadIntCase{"2147483648", false, 0},
-                      ReadIntCase{"-2147483649", false, 0}, ReadIntCase{"99999999999999999999", false, 0},
-                      ReadIntCase{"abc", false, 0}, ReadIntCase{"", false, 0}, ReadIntCase{"-", false, 0},
-                      ReadIntCase{"+ 1", false, 0}, ReadIntCase{"\r12", false, 0}));
+    ::testing::Values(ReadIntCase{"plain", "42\n", true, 42}, ReadIntCase{"blanksBeforeAndStop", " \t\n -7x", true, -7},
+                      ReadIntCase{"plusSign", "+5", true, 5}, ReadIntCase{"mostNegative", "-2147483648", true, INT32_MIN},
+                      ReadIntCase{"mostPositive", "2147483647", true, INT32_MAX},
+                      ReadIntCase{"leadingZeros", "007", true, 7},
+                      ReadIntCase{"justPastMostPositive", "2147483648", false, 0},
+                      ReadIntCase{"justPastMostNegative", "-2147483649", false, 0},
+                      ReadIntCase{"farOutOfRange", "99999999999999999999", false, 0},
+                      ReadIntCase{"letters", "abc", false, 0}, ReadIntCase{"noInput", "", false, 0},
+                      ReadIntCase{"signAlone", "-", false, 0}, ReadIntCase{"blankAfterSign", "+ 1", false, 0},
+                      ReadIntCase{"carriageReturnFirst", "\r12", false, 0}),
+    CaseName<ReadIntCase>);
 
 }  // namespace

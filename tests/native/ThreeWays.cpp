@@ -11,9 +11,7 @@ testing_support::Outcome Build(const testing_support::TempDir& dir, const std::s
 }
 
 testing_support::Outcome RunBuilt(const std::filesystem::path& executable, const testing_support::Launch& launch) {
-  // RunProgram runs a program of the build's bin directory: a path from there.
-  auto bin = std::filesystem::path(testing_support::ProgramPath("korvel")).parent_path();
-  return testing_support::RunProgram(std::filesystem::relative(executable, bin).string(), launch);
+  return testing_support::RunProgram(executable.string(), launch);
 }
 
 ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input) {

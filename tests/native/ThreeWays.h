@@ -26,8 +26,7 @@ ThreeWays RunThreeWays(const std::string& source, const std::optional<std::strin
 // The source built into `dir`/prog; the outcome of korvel build.
 testing_support::Outcome Build(const testing_support::TempDir& dir, const std::string& source);
 
-// Runs an executable that a test built, anywhere, as RunProgram runs the
-// project's own.
+// Runs an executable that a test built, as the project's own are run.
 testing_support::Outcome RunBuilt(const std::filesystem::path& executable, const testing_support::Launch& launch);
 
 // Equal outcomes: output bytes, error bytes and status.

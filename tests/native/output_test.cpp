@@ -1,10 +1,11 @@
 // A built executable whose standard output fails behaves as korvel run does:
 // a full device, a pipe nobody reads, a closed descriptor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ThreeWays.h"
@@ -43,7 +44,7 @@ Ways RunBoth(const testing_support::TempDir& dir, const std::string& source, con
 TEST(FullDevice, WriteErrorReportedOnceWithStatus3) {
   for (const std::string& source : {little, much}) {
     testing_support::TempDir dir;
-    Ways o = RunBoth(dir, source, {.stdoutPath = "/dev/full"});
+    Ways o = RunBoth(dir, source, {.out = testing_support::File("/dev/full", O_WRONLY)});
     EXPECT_EQ(o.machine.err, "korvel: write error: No space left on device\n");
     EXPECT_EQ(o.built.err, Renamed(o.machine.err, "korvel", "prog"));
     EXPECT_EQ(o.built.status, o.machine.status);
@@ -53,53 +54,41 @@ TEST(FullDevice, WriteErrorReportedOnceWithStatus3) {
 
 TEST(FullDevice, RunTimeErrorStillReported) {
   testing_support::TempDir dir;
-  Ways o = RunBoth(dir, errorAfterOutput, {.stdoutPath = "/dev/full"});
+  Ways o = RunBoth(dir, errorAfterOutput, {.out = testing_support::File("/dev/full", O_WRONLY)});
   EXPECT_EQ(o.built.err, "prog.pl0:1:16: run-time error: division by zero\n");
   EXPECT_TRUE(Same(o.machine, o.built));
 }
 
 TEST(ClosedStandardOutput, WriteFailsButSilenceDoesNot) {
   testing_support::TempDir dir;
-  Ways o = RunBoth(dir, little, {.closeStdout = true});
+  Ways o = RunBoth(dir, little, {.out = testing_support::Closed()});
   EXPECT_EQ(o.built.status, 3);
   EXPECT_EQ(o.built.err, Renamed(o.machine.err, "korvel", "prog"));
   EXPECT_EQ(o.built.status, o.machine.status);
 
-  Ways silent = RunBoth(dir, nothing, {.closeStdout = true});
+  Ways silent = RunBoth(dir, nothing, {.out = testing_support::Closed()});
   EXPECT_TRUE(Same(silent.machine, silent.built));
   EXPECT_EQ(silent.built.status, 0);
 }
 
-// Runs `path` with standard output on a pipe whose reading end is closed
+// Runs `program` with standard output on a pipe whose reading end is closed
 // before the program starts; the exit status, or 128 + the signal.
-int RunIntoClosedPipe(const std::string& path, const std::vector<std::string>& args, const std::string& dir) {
+int RunIntoClosedPipe(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& dir) {
   int ends[2];
-  if (pipe(ends) != 0) return -1;
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
   close(ends[0]);
-  std::vector<std::string> words{path};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(ends[1], 1);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
+  testing_support::Outcome o =
+      testing_support::RunProgram(program, {.args = args, .dir = dir, .out = testing_support::Descriptor(ends[1])});
   close(ends[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return o.status;
 }
 
 TEST(ClosedPipe, EndsByTheSignalAsTheMachineDoes) {
   for (const std::string& source : {little, much}) {
     testing_support::TempDir dir;
     ASSERT_EQ(Build(dir, source).status, 0);
-    int machine = RunIntoClosedPipe(testing_support::ProgramPath("korvel"), {"run", sourceFile}, dir.path());
+    int machine = RunIntoClosedPipe("korvel", {"run", sourceFile}, dir.path());
     int built = RunIntoClosedPipe((dir.path() / "prog").string(), {}, dir.path());
     EXPECT_EQ(machine, 128 + SIGPIPE);
     EXPECT_EQ(built, machine);
