@@ -93,6 +93,14 @@ const DeepCase deepCases[] = {
     {"nestedAndDeepExpressions",
      "var n;\nprocedure p;\n  var a;\n  procedure q;\n    var b, c;\n    begin n := n + 1; b := 1 + (2 + (3 + (4 + a)));\n"
      "      if n > 1864000 then ! n; a := 0; call p end;\n  call q;\nbegin call p end.\n"},
+    // Only calls into a recursive procedure check the native stack: at the
+    // end of the stack, every level also calls procedures that are not
+    // recursive, with large frames, a chain of them deep.
+    {"unrecursiveCallsAtTheEnd",
+     "var n;\nprocedure p;\n  var a;\n  procedure r;\n    var " + ManyVariables(100) +
+         ";\n    procedure s;\n      var " + ManyVariables(100) +
+         ";\n    begin v0 := n; v99 := v0 + a; a := v99 - v0 end;\n  begin v0 := a; call s; v99 := v0 end;\n"
+         "begin n := n + 1; a := n; call r; if n > 99990 then ! n; call p end;\nbegin call p end.\n"},
     // 100,000 nested calls end normally.
     {"hundredThousandDeep",
      "var n;\nprocedure p;\nbegin if n < 100000 then begin n := n + 1; call p end end;\nbegin call p; ! n end.\n"},
