@@ -368,13 +368,16 @@ private:
         if (auto* d = llvm::dyn_cast<llvm::ConstantInt>(right); d && d->isZero()) return builder_.getInt64(0);
         llvm::Value* most = builder_.CreateICmpEQ(left, builder_.getInt64(std::uint64_t{1} << 63));
         llvm::Value* minusOne = builder_.CreateICmpEQ(right, builder_.getInt64(~std::uint64_t{0}));
-        auto isFalse = [](llvm::Value* v) { return llvm::isa<llvm::ConstantInt>(v) && llvm::cast<llvm::ConstantInt>(v)->isZero(); };
+        auto isFalse = [](llvm::Value* v) {
+          return llvm::isa<llvm::ConstantInt>(v) && llvm::cast<llvm::ConstantInt>(v)->isZero();
+        };
         FailIf(isFalse(most) || isFalse(minusOne) ? builder_.getFalse() : builder_.CreateAnd(most, minusOne),
                Error::overflow, at);
         if (llvm::isa<llvm::ConstantInt>(left) && llvm::isa<llvm::ConstantInt>(right)) {
-          std::int64_t n = llvm::cast<llvm::ConstantInt>(left)->getSExtValue();
+          auto n = static_cast<std::uint64_t>(llvm::cast<llvm::ConstantInt>(left)->getSExtValue());
           std::int64_t d = llvm::cast<llvm::ConstantInt>(right)->getSExtValue();
-          return builder_.getInt64(static_cast<std::uint64_t>(d == -1 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n / d)));
+          // The most negative value over -1 has failed above; any value stands in for it.
+          return builder_.getInt64(d == -1 ? 0 - n : static_cast<std::uint64_t>(static_cast<std::int64_t>(n) / d));
         }
         return builder_.CreateSDiv(left, right);
       }
