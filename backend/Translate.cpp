@@ -59,7 +59,11 @@ public:
       if (in.op == Op::JMP || in.op == Op::JPC) Land(in.address);
       if (in.op == Op::CAL) Land(in.address + 1);  // a call goes past its callee's INT
       if (in.op == Op::LIT) ++literals;
-      if (std::uint64_t jpc = LoopCondition(i)) Land(static_cast<std::int64_t>(jpc + 1));
+      if (std::uint64_t jpc = LoopCondition(i)) {
+        Land(static_cast<std::int64_t>(jpc + 1));
+        // The copy of the condition takes cells for its constants again.
+        for (auto k = static_cast<std::uint64_t>(in.address); k < jpc; ++k) literals += in_[k].op == Op::LIT;
+      }
     }
     out_.constants.Reserve(literals);
     for (std::uint64_t i = 0; i < in_.size();) {

@@ -56,8 +56,10 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
   Must(jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))), "adding the program");
   auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
   auto stackWords = Must(jit->lookup("korvel_stack_words"), "compiling the program");
+  auto stackReserve = Must(jit->lookup("korvel_stack_reserve"), "compiling the program");
   NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()),
-                     *reinterpret_cast<const std::uint64_t*>(stackWords.getAddress()));
+                     *reinterpret_cast<const std::uint64_t*>(stackWords.getAddress()),
+                     *reinterpret_cast<const std::uint64_t*>(stackReserve.getAddress()));
 }
 
 }  // namespace Native

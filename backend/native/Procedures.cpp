@@ -13,6 +13,7 @@ struct Uses {
   std::vector<const Syntax::VariableNode*> variables;
   std::vector<std::size_t> callees;  // indices into the procedure list
   std::uint64_t depth = 0;           // of the deepest expression, in machine words
+  std::uint64_t size = 0;            // nodes of the body
 };
 
 class Collector {
@@ -22,7 +23,7 @@ public:
 
   void Declare(const Syntax::ProcedureNode& node) {
     std::size_t index = procedures.size();
-    procedures.push_back({&node, {}, {}, 0});
+    procedures.push_back({&node, {}, {}, 0, false, 0});
     uses.emplace_back();
     indexOf_[&node] = index;
     for (Belvano::Declaration d = node.head.link1; d != Belvano::NoDeclaration(); d = d->link2) {
@@ -39,6 +40,7 @@ public:
     current_ = &uses[index];
     Statement(procedures[index].node->body);
     procedures[index].height = procedures[index].node->frameSize + current_->depth;
+    procedures[index].size = current_->size;
   }
 
 private:
@@ -48,6 +50,7 @@ private:
 
   void Statement(Belvano::Statement s) {
     for (;;) {
+      ++current_->size;
       if (s->kind == Syntax::assign) {
         auto* a = As<Syntax::AssignNode>(s);
         current_->variables.push_back(a->target);
@@ -80,6 +83,7 @@ private:
   std::uint64_t Depth(Belvano::Expression e) {
     std::size_t base = spine_.size();
     while (e->kind != Syntax::number && e->kind != Syntax::reference) {
+      ++current_->size;
       spine_.push_back(e);
       e = e->link1;
     }
@@ -94,11 +98,62 @@ private:
   }
 
   void Leaf(Belvano::Expression e) {
+    ++current_->size;
     if (e->kind != Syntax::reference) return;
     Belvano::Declaration d = As<Syntax::ReferenceNode>(e)->declaration;
     if (d->kind == Syntax::variable) current_->variables.push_back(As<Syntax::VariableNode>(d));
   }
 };
+
+// Marks the procedures that lie on a cycle of calls: Tarjan's strongly
+// connected components, by a loop with a stack of its own, as a program may
+// nest its calls deeper than this process's stack.
+void MarkRecursive(std::vector<Procedure>& procedures, const std::vector<Uses>& uses) {
+  constexpr std::size_t unseen = SIZE_MAX;
+  std::size_t n = procedures.size(), counter = 0;
+  std::vector<std::size_t> index(n, unseen), low(n, 0);
+  std::vector<bool> onStack(n, false);
+  std::vector<std::size_t> stack;
+  struct Visit {
+    std::size_t node, next;  // the procedure, and which of its callees comes next
+  };
+  std::vector<Visit> walk;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (index[root] != unseen) continue;
+    walk.push_back({root, 0});
+    while (!walk.empty()) {
+      Visit& v = walk.back();
+      std::size_t p = v.node;
+      if (v.next == 0 && index[p] == unseen) {
+        index[p] = low[p] = counter++;
+        stack.push_back(p);
+        onStack[p] = true;
+      }
+      if (v.next < uses[p].callees.size()) {
+        std::size_t q = uses[p].callees[v.next++];
+        if (q == p) procedures[p].recursive = true;
+        if (index[q] == unseen)
+          walk.push_back({q, 0});
+        else if (onStack[q])
+          low[p] = std::min(low[p], index[q]);
+        continue;
+      }
+      if (low[p] == index[p]) {
+        std::size_t members = 0;
+        std::size_t top = stack.size();
+        while (stack[--top] != p) {}
+        members = stack.size() - top;
+        for (std::size_t k = top; k < stack.size(); ++k) {
+          onStack[stack[k]] = false;
+          if (members > 1) procedures[stack[k]].recursive = true;
+        }
+        stack.resize(top);
+      }
+      walk.pop_back();
+      if (!walk.empty()) low[walk.back().node] = std::min(low[walk.back().node], low[p]);
+    }
+  }
+}
 
 }  // namespace
 
@@ -135,6 +190,7 @@ std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program) {
       }
   }
   for (std::size_t p = 0; p < sets.size(); ++p) c.procedures[p].captures = std::move(sets[p]);
+  MarkRecursive(c.procedures, c.uses);
   return std::move(c.procedures);
 }
 

@@ -28,6 +28,11 @@ struct Procedure {
   // code keeps the machine's stack bound, so that a deep recursion fails at
   // the same call.
   std::uint64_t height;
+  // Whether a chain of calls can lead from it back to it: only a call into
+  // such a procedure can nest without bound, so only those calls check the
+  // native stack.
+  bool recursive;
+  std::uint64_t size;  // the statements and expressions of its body
 };
 
 // Every procedure of the program, the program's block first and each

@@ -39,6 +39,22 @@ public:
   // The words of the machine's stack for this program: see StackWords.
   std::uint64_t StackWordsOfProgram() const { return stackWords_; }
 
+  // The bytes of native stack below the limit that the checks keep: room
+  // for a recursive callee's frame beyond its variables and for the error
+  // report, and then for one frame of every procedure that is not
+  // recursive, which a chain of unchecked calls can stack up. Such a frame
+  // is bounded generously by its variables, the addresses it is handed and
+  // a few words for each node of its body.
+  std::uint64_t StackReserve() const {
+    std::uint64_t bytes = 256 * 1024;
+    for (const Procedure& p : procedures_)
+      if (!p.recursive && p.node->head.kind != Syntax::program) {
+        std::uint64_t words = p.variables.size() + p.captures.size() + 4 * p.size + 32;
+        bytes = words > (UINT64_MAX - bytes) / 8 ? UINT64_MAX : bytes + 8 * words;
+      }
+    return bytes;
+  }
+
   void Program(const Syntax::ProcedureNode& program) {
     procedures_ = CollectProcedures(program);
     stackWords_ = StackWords();
@@ -158,8 +174,13 @@ private:
     return addresses_.at(v);
   }
 
-  // Branches to a report of `error` at `where` when `condition` holds.
+  // Branches to a report of `error` at `where` when `condition` holds. A
+  // check that cannot fail is left out, so that the optimiser never sees it.
+  // Each check has a report of its own: one shared by the checks of a kind
+  // would take the position through a phi, whose constants the register
+  // allocator then sets up on the path where nothing fails.
   void FailIf(llvm::Value* condition, Error error, Belvano::Origin where) {
+    if (auto* known = llvm::dyn_cast<llvm::ConstantInt>(condition); known && known->isZero()) return;
     auto* failed = llvm::BasicBlock::Create(context_, "fail", function_);
     auto* go = llvm::BasicBlock::Create(context_, "ok", function_);
     builder_.CreateCondBr(condition, failed, go, unlikely_);
@@ -237,9 +258,13 @@ private:
   }
 
   // A callee's frame starts where the caller's ends; the call goes ahead
-  // when that frame fits the machine's stack and the native stack has room
-  // for its variables above the reserve (which no program that the first
-  // test lets through should ever miss).
+  // when that frame fits the machine's stack and, for a recursive callee,
+  // the native stack has room for its variables above the reserve (which no
+  // program that the first test lets through should ever miss). A chain of
+  // calls without recursion is as long as the program has procedures at
+  // most, and the reserve holds it whole (see StackReserve), so those calls
+  // check the machine's stack alone; inlined into a caller whose frame's
+  // base is known, that check folds away.
   void Call(const Syntax::CallNode& c) {
     std::size_t index = indexOf_.at(c.callee);
     const Procedure& callee = procedures_[index];
@@ -248,6 +273,15 @@ private:
     if (frame + callee.height <= stackWords_)
       tooDeep = builder_.CreateICmpUGT(base_, builder_.getInt64(stackWords_ - frame - callee.height));
 
+    if (callee.recursive) NativeStackCheck(callee, tooDeep);
+    FailIf(tooDeep, Error::stackOverflow, c.head.origin);
+
+    std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(base_, builder_.getInt64(frame))};
+    for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
+    builder_.CreateCall(functions_[index], arguments)->setCallingConv(functions_[index]->getCallingConv());
+  }
+
+  void NativeStackCheck(const Procedure& callee, llvm::Value*& tooDeep) {
     auto* readRegister = llvm::Intrinsic::getDeclaration(&module_, llvm::Intrinsic::read_register, {i64_});
     llvm::Value* sp = builder_.CreateCall(readRegister, {llvm::MetadataAsValue::get(context_, stackPointerName_)});
     llvm::LoadInst* limit = builder_.CreateAlignedLoad(i64_, stackLimit_, llvm::Align(8), "limit");
@@ -256,11 +290,6 @@ private:
     auto variables = 8 * static_cast<std::uint64_t>(callee.variables.size());
     llvm::Value* floor = variables ? builder_.CreateNUWAdd(limit, builder_.getInt64(variables)) : limit;
     tooDeep = builder_.CreateOr(tooDeep, builder_.CreateICmpULT(sp, floor));
-    FailIf(tooDeep, Error::stackOverflow, c.head.origin);
-
-    std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(base_, builder_.getInt64(frame))};
-    for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
-    builder_.CreateCall(functions_[index], arguments)->setCallingConv(functions_[index]->getCallingConv());
   }
 
   // Operands are evaluated left to right, each operator's checks after its
@@ -308,7 +337,19 @@ private:
     return builder_.CreateAlignedLoad(i64_, Address(v), llvm::Align(8), NameOf(v->name));
   }
 
+  // Constant operands are worked out here, the check with them: a constant
+  // that overflows still fails when the program reaches it.
   llvm::Value* Checked(llvm::Intrinsic::ID id, llvm::Value* left, llvm::Value* right, Belvano::Origin where) {
+    auto* a = llvm::dyn_cast<llvm::ConstantInt>(left);
+    auto* b = llvm::dyn_cast<llvm::ConstantInt>(right);
+    if (a && b) {
+      std::int64_t x = a->getSExtValue(), y = b->getSExtValue(), r = 0;
+      bool overflows = id == llvm::Intrinsic::sadd_with_overflow   ? __builtin_add_overflow(x, y, &r)
+                       : id == llvm::Intrinsic::ssub_with_overflow ? __builtin_sub_overflow(x, y, &r)
+                                                                   : __builtin_mul_overflow(x, y, &r);
+      if (overflows) FailIf(builder_.getTrue(), Error::overflow, where);
+      return builder_.getInt64(static_cast<std::uint64_t>(r));
+    }
     llvm::Value* pair = builder_.CreateBinaryIntrinsic(id, left, right);
     FailIf(builder_.CreateExtractValue(pair, 1), Error::overflow, where);
     return builder_.CreateExtractValue(pair, 0);
@@ -322,10 +363,22 @@ private:
       case K(Syntax::subtract): return Checked(llvm::Intrinsic::ssub_with_overflow, left, right, at);
       case K(Syntax::multiply): return Checked(llvm::Intrinsic::smul_with_overflow, left, right, at);
       case K(Syntax::divide): {
+        // The comparisons fold where an operand is a constant.
         FailIf(builder_.CreateICmpEQ(right, builder_.getInt64(0)), Error::divisionByZero, at);
+        if (auto* d = llvm::dyn_cast<llvm::ConstantInt>(right); d && d->isZero()) return builder_.getInt64(0);
         llvm::Value* most = builder_.CreateICmpEQ(left, builder_.getInt64(std::uint64_t{1} << 63));
         llvm::Value* minusOne = builder_.CreateICmpEQ(right, builder_.getInt64(~std::uint64_t{0}));
-        FailIf(builder_.CreateAnd(most, minusOne), Error::overflow, at);
+        auto isFalse = [](llvm::Value* v) {
+          return llvm::isa<llvm::ConstantInt>(v) && llvm::cast<llvm::ConstantInt>(v)->isZero();
+        };
+        FailIf(isFalse(most) || isFalse(minusOne) ? builder_.getFalse() : builder_.CreateAnd(most, minusOne),
+               Error::overflow, at);
+        if (llvm::isa<llvm::ConstantInt>(left) && llvm::isa<llvm::ConstantInt>(right)) {
+          auto n = static_cast<std::uint64_t>(llvm::cast<llvm::ConstantInt>(left)->getSExtValue());
+          std::int64_t d = llvm::cast<llvm::ConstantInt>(right)->getSExtValue();
+          // The most negative value over -1 has failed above; any value stands in for it.
+          return builder_.getInt64(d == -1 ? 0 - n : static_cast<std::uint64_t>(static_cast<std::int64_t>(n) / d));
+        }
         return builder_.CreateSDiv(left, right);
       }
       case K(Syntax::odd): return builder_.CreateTrunc(left, builder_.getInt1Ty());
@@ -351,6 +404,9 @@ std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, co
   new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
                            llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackWordsOfProgram()),
                            "korvel_stack_words");
+  new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
+                           llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackReserve()),
+                           "korvel_stack_reserve");
   auto* name = llvm::ConstantDataArray::getString(context, sourceName);
   new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
                            "korvel_source_name");

@@ -14,7 +14,8 @@ namespace Native {
 // `sourceName` is baked into the module as korvel_source_name, the file
 // name that a built program's run-time errors show; korvel_stack_words is
 // the size of the machine's stack for the program, which the runtime sizes
-// the native stack by.
+// the native stack by, and korvel_stack_reserve the native stack's room
+// below the limit that its checks keep.
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context);
 

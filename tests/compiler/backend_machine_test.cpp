@@ -322,7 +322,10 @@ Case Loops() {
           std::string condition = l.condition;
           if (condition.starts_with("odd") && std::string(shape) != "$d $op $y") continue;
           std::string op = condition.substr(3, condition.find(" $y") - 3);
-          if (!condition.starts_with("odd")) condition = Fill(shape, "$d", "$y", "", op);
+          if (!condition.starts_with("odd")) {  // the shape with its $op, keeping $d and $y for the line
+            condition = shape;
+            condition.replace(condition.find("$op"), 3, op);
+          }
           lines += Fill("  $d := " + std::string(l.start) + "; x := 0; while " + condition + " do begin $d := $d " +
                             l.step + " 1; x := x + 1 end; ! x;\n",
                         "", y, d, "");
@@ -359,6 +362,18 @@ begin a := 1; call p1; ! a end.
                           "112\n223\n223\n203\n112\n102\n3\n"};
 
 const std::string reads = "var x;\nbegin\n  ? x; ! x; read(x); ! x * 2\nend.\n";
+
+// Many loops whose conditions hold constants: each copy of a condition that
+// closes a loop takes cells of its own beside the original's, so the cells
+// must not move while the copies are made.
+Case ManyConstantLoops() {
+  std::string lines, expected;
+  for (int i = 0; i < 2000; ++i) {
+    lines += "  x := 0; while x < " + std::to_string(i % 7 + 1) + " do x := x + 1; ! x;\n";
+    expected += std::to_string(i % 7 + 1) + "\n";
+  }
+  return {Program({lines + "  x := x"}, {0}, {0}), expected};
+}
 
 // The largest frame of the program, nesting its calls until the stack ends.
 std::string DeepCalls() {
@@ -401,6 +416,13 @@ TEST(Superinstructions, ConditionsAgreeInEveryMode) {
 
 TEST(Superinstructions, LoopsAgreeInEveryShape) {
   Case c = Loops();
+  Outcome o = RunEveryWay(Generate(c.source));
+  EXPECT_EQ(o.out, c.expected);
+  EXPECT_EQ(o.status, 0) << o.error;
+}
+
+TEST(Superinstructions, ConstantsOfCopiedConditionsStay) {
+  Case c = ManyConstantLoops();
   Outcome o = RunEveryWay(Generate(c.source));
   EXPECT_EQ(o.out, c.expected);
   EXPECT_EQ(o.status, 0) << o.error;
@@ -457,7 +479,9 @@ TEST(Superinstructions, EveryFormIsTested) {
   const std::set<Form> takenOver = {Form::Eq, Form::Ne, Form::Lt, Form::Ge, Form::Gt, Form::Le, Form::Odd, Form::Jpc};
   for (std::size_t i = 0; i < static_cast<std::size_t>(Form::count); ++i) {
     auto form = static_cast<Form>(i);
-    if (!takenOver.contains(form)) EXPECT_TRUE(seen.contains(form)) << "form " << i << " is not tested";
+    if (!takenOver.contains(form)) {
+      EXPECT_TRUE(seen.contains(form)) << "form " << i << " is not tested";
+    }
   }
 }
 

@@ -49,6 +49,38 @@ TEST_P(RunErrors, SameOutputThenError) {
 INSTANTIATE_TEST_SUITE_P(RunErrorTable, RunErrors, ::testing::ValuesIn(programs::RunErrorCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Native code works out operations on constants as it translates them: a
+// constant that overflows or divides by zero still fails where the program
+// reaches it, and only there.
+struct ConstantCase {
+  const char* name;
+  const char* source;
+  const char* out;
+  const char* error;  // the run-time error's place and message, or "" for none
+};
+const ConstantCase constantCases[] = {
+    {"divisionOverflow", "begin\n  ! 7 / (0 - 2);\n  ! (0 - 9223372036854775807 - 1) / (0 - 1)\nend.\n", "-3\n",
+     "3:35: run-time error: integer overflow"},
+    {"divisionByZero", "const zero = 0;\nbegin\n  ! -7 / 2;\n  ! 1 + 2 / zero\nend.\n", "-3\n",
+     "4:11: run-time error: division by zero"},
+    {"negation", "begin\n  ! -(0 - 9223372036854775807);\n  ! -(0 - 9223372036854775807 - 1)\nend.\n",
+     "9223372036854775807\n", "3:5: run-time error: integer overflow"},
+    {"notReached", "begin\n  if 0 = 1 then ! 9223372036854775807 + 1 else ! 2 * 3;\n  while 0 # 0 do ! 1 / 0;\n  ! 4\nend.\n",
+     "6\n4\n", ""},
+};
+
+class ConstantOperands : public ::testing::TestWithParam<ConstantCase> {};
+
+TEST_P(ConstantOperands, FailWhereReached) {
+  const ConstantCase& c = GetParam();
+  bool fails = *c.error != '\0';
+  ExpectAll(Expected(c.out, fails ? std::string(sourceFile) + ":" + c.error + "\n" : "", fails ? programs::runErrorStatus : 0),
+            RunThreeWays(c.source, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Constants, ConstantOperands, ::testing::ValuesIn(constantCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class RandomPrograms : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomPrograms, SameOutcome) {
@@ -93,12 +125,21 @@ const DeepCase deepCases[] = {
     {"nestedAndDeepExpressions",
      "var n;\nprocedure p;\n  var a;\n  procedure q;\n    var b, c;\n    begin n := n + 1; b := 1 + (2 + (3 + (4 + a)));\n"
      "      if n > 1864000 then ! n; a := 0; call p end;\n  call q;\nbegin call p end.\n"},
+    // Only calls into a recursive procedure check the native stack: at the
+    // end of the stack, every level also calls procedures that are not
+    // recursive, with large frames, a chain of them deep.
+    {"unrecursiveCallsAtTheEnd",
+     "var n;\nprocedure p;\n  var a;\n  procedure r;\n    var " + ManyVariables(100) +
+         ";\n    procedure s;\n      var " + ManyVariables(100) +
+         ";\n    begin v0 := n; v99 := v0 + a; a := v99 - v0 end;\n  begin v0 := a; call s; v99 := v0 end;\n"
+         "begin n := n + 1; a := n; call r; if n > 99990 then ! n; call p end;\nbegin call p end.\n"},
     // 100,000 nested calls end normally.
     {"hundredThousandDeep",
      "var n;\nprocedure p;\nbegin if n < 100000 then begin n := n + 1; call p end end;\nbegin call p; ! n end.\n"},
 };
 
 void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ConstantCase& c, std::ostream* out) { *out << c.name; }
 
 class StackEnd : public ::testing::TestWithParam<DeepCase> {};
 

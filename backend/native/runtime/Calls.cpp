@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -36,10 +37,10 @@ const char* programName = "korvel";
 // address and saved registers beside few variables); four times is room
 // enough for all but frames full of spilled temporaries, which the stack
 // limit then stops earlier.
-std::size_t StackBytes(std::uint64_t stackWords) {
+std::size_t StackBytes(std::uint64_t stackWords, std::uint64_t reserveBytes) {
   constexpr std::uint64_t most = std::uint64_t{1} << 46;
   std::uint64_t bytes = stackWords < most / 32 ? 32 * stackWords : most;
-  return static_cast<std::size_t>(bytes) + NativeRuntime::stackReserve;
+  return static_cast<std::size_t>(bytes + std::min(reserveBytes, most));
 }
 
 struct Job {
@@ -79,8 +80,9 @@ namespace NativeRuntime {
 
 void SetProgramName(const char* name) noexcept { programName = name; }
 
-void Run(void (*body)(), std::uint64_t stackWords) {
-  const std::size_t stackSize = StackBytes(stackWords);
+void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes) {
+  reserveBytes = std::min<std::uint64_t>(reserveBytes, std::uint64_t{1} << 46);
+  const std::size_t stackSize = StackBytes(stackWords, reserveBytes);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   void* region = ::mmap(nullptr, stackSize + guard, PROT_READ | PROT_WRITE,
@@ -88,7 +90,7 @@ void Run(void (*body)(), std::uint64_t stackWords) {
   if (region == MAP_FAILED) throw Runtime::Error("cannot map the program's stack: %s", std::strerror(errno));
   ::mprotect(region, guard, PROT_NONE);
   char* low = static_cast<char*>(region) + guard;
-  korvel_stack_limit = reinterpret_cast<std::uintptr_t>(low) + stackReserve;
+  korvel_stack_limit = reinterpret_cast<std::uintptr_t>(low) + reserveBytes;
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

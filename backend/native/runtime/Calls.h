@@ -25,18 +25,17 @@ extern std::uintptr_t korvel_stack_limit;
 
 namespace NativeRuntime {
 
-// The reserve below korvel_stack_limit: room for a callee's frame beyond
-// its variables, for the calls above, and for the error report.
-inline constexpr std::uintptr_t stackReserve = 256 * 1024;
-
 // The name that a failed write is reported under: "NAME: write error: ...".
 void SetProgramName(const char* name) noexcept;
 
 // Runs `body` on a stack of its own, sized by the machine's stack for the
 // program (`stackWords`, the module's korvel_stack_words) so that native
-// frames reach as deep as the machine's, with korvel_stack_limit set for it;
+// frames reach as deep as the machine's, and `reserveBytes` (the module's
+// korvel_stack_reserve) below korvel_stack_limit: room for a callee's frame
+// beyond its variables, for the calls that check no limit, and for the
+// error report;
 // then writes out pending output. A failed write is reported once, and ends
 // the process with status 3.
-void Run(void (*body)(), std::uint64_t stackWords);
+void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes);
 
 }  // namespace NativeRuntime

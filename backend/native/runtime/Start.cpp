@@ -11,12 +11,13 @@
 extern "C" void korvel_main();
 extern "C" const char korvel_source_name[];
 extern "C" const std::uint64_t korvel_stack_words;
+extern "C" const std::uint64_t korvel_stack_reserve;
 
 namespace {
 
 void Body() {
   RunErrors::SetSourceName(korvel_source_name);
-  NativeRuntime::Run(korvel_main, korvel_stack_words);
+  NativeRuntime::Run(korvel_main, korvel_stack_words, korvel_stack_reserve);
 }
 
 const Runtime::Program program{"program", Body, {"STextIO", "NumberIO"}};
