@@ -10,10 +10,11 @@
 #include "textio/Runtime.h"
 
 namespace ConsoleOutput {
+
+alignas(4096) char8_t storage[capacity];
+
 namespace {
 
-constexpr std::size_t capacity = 128 * 1024;
-alignas(4096) char8_t storage[capacity];  // aligned: the kernel copies aligned buffers faster
 char writeError[128] = "write error";
 bool failed = false;  // once a write has failed, output is dropped
 
@@ -46,10 +47,11 @@ Buffer out = {storage, storage + capacity};
 
 void MakeRoom() { Flush(); }
 
-Buffer MakeRoom(Buffer held) {
-  out.pos = held.pos;
+char8_t* MakeRoom(char8_t* held, char c) {
+  out.pos = held;
   Flush();
-  return out;
+  *out.pos++ = static_cast<char8_t>(c);
+  return out.pos;
 }
 
 void Flush() {

@@ -6,7 +6,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "textio/Probe.h"
+
 namespace ConsoleOutput {
+
+constexpr std::size_t capacity = 128 * 1024;
+// Aligned: the kernel copies aligned buffers faster.
+alignas(4096) extern char8_t storage[capacity];
 
 struct Buffer {
   char8_t* pos;    // next free byte
@@ -15,10 +21,15 @@ struct Buffer {
 
 extern Buffer out;
 
+// The end of the buffer, a constant: a loop that holds the position compares
+// with it and keeps no register for it.
+inline char8_t* Limit() noexcept { return storage + capacity; }
+
 // Writes out the full buffer; raises Runtime::Error when the write fails.
 void MakeRoom();
-// The same for a loop that holds the buffer's position; gives it back emptied.
-Buffer MakeRoom(Buffer held);
+// The same for a loop that holds the buffer's full position; stores c first
+// in the emptied buffer and returns the position after it.
+char8_t* MakeRoom(char8_t* held, char c);
 
 inline void Put(char c) {
   if (out.pos == out.limit) [[unlikely]]
@@ -32,6 +43,17 @@ void PutAcross(const char* text, std::size_t length);
 inline void Put(const char* text, std::size_t length) {
   if (length <= static_cast<std::size_t>(out.limit - out.pos)) [[likely]] {
     std::memcpy(out.pos, text, length);
+    out.pos += length;
+    return;
+  }
+  PutAcross(text, length);
+}
+
+// A text shorter than Probe::width with that many bytes readable at `text`:
+// one move when the buffer has that much room.
+inline void PutShort(const char* text, std::size_t length) {
+  if (out.limit - out.pos >= static_cast<std::ptrdiff_t>(Probe::width)) [[likely]] {
+    Probe::Copy(out.pos, text);
     out.pos += length;
     return;
   }

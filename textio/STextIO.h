@@ -12,15 +12,25 @@ namespace STextIO {
 
 inline void WriteChar(char ch) { ConsoleOutput::Put(ch); }
 inline void WriteChar(Hold& console, char ch) {
-  if (console.at.pos == console.at.limit) [[unlikely]]
-    console.at = ConsoleOutput::MakeRoom(console.at);
-  *console.at.pos++ = static_cast<char8_t>(ch);
+  if (console.pos == console.limit) [[unlikely]] {
+    console.pos = ConsoleOutput::MakeRoom(console.pos, ch);
+    return;
+  }
+  *console.pos++ = static_cast<char8_t>(ch);
 }
 inline void WriteLn() { ConsoleOutput::Put('\n'); }
 inline void WriteString(std::string_view s) { ConsoleOutput::Put(s.data(), s.size()); }
 // A literal or a buffer: its text, up to the first NUL.
 template <std::size_t N>
-void WriteString(const char (&s)[N]) { WriteString(TextOf(s)); }
+void WriteString(const char (&s)[N]) {
+  if constexpr (N >= Probe::width) {
+    if (unsigned nuls = Probe::Matches(s, '\0')) {  // a short text: measured and copied in one probe
+      ConsoleOutput::PutShort(s, static_cast<std::size_t>(__builtin_ctz(nuls)));
+      return;
+    }
+  }
+  WriteString(TextOf(s));
+}
 
 // One console line without its mark, at most `capacity` characters of it; the
 // rest of a longer line is passed over. Pending output is shown first. At the

@@ -1,0 +1,31 @@
+// Looks at 16 bytes at once, for the short texts of a line-by-line loop: a
+// short line is found, measured and copied without a library call.
+#pragma once
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Probe {
+
+constexpr unsigned width = 16;
+
+// Bit i is set when p[i] is `byte`, for the `width` bytes at p, which must
+// all be readable.
+inline unsigned Matches(const void* p, char byte) noexcept {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(static_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+#else
+  unsigned bits = 0;
+  for (unsigned i = 0; i < width; ++i) bits |= (static_cast<const char*>(p)[i] == byte ? 1u : 0u) << i;
+  return bits;
+#endif
+}
+
+// Copies `width` bytes, whatever part of them is wanted: one move.
+inline void Copy(void* to, const void* from) noexcept { std::memcpy(to, from, width); }
+
+}  // namespace Probe
