@@ -18,24 +18,24 @@ struct Span {
 };
 
 // In a hold, a read that meets a line mark passes it at once and says so in
-// `result`: each read steps the cursor by one, and SkipLine, which is what a
-// loop does next, has only to change the result. To the channel the mark is
-// still there: the hold gives the cursor back at it.
+// `passed`: each read steps the cursor past what it read, and SkipLine, which
+// is what a loop does next, has only to clear the flag. To the channel the
+// mark is still there: the hold gives the cursor back at it.
 class Hold {
 public:
-  explicit Hold(ChanId cid) noexcept
-      : channel(&*cid), cur(cid->cur + (cid->result == IOResult::endOfLine)), end(cid->end), result(cid->result) {}
+  explicit Hold(ChanId cid) noexcept : channel(&*cid), cur(cid->cur), end(cid->end), result(cid->result) {}
   ~Hold() {
-    channel->cur = cur - (result == IOResult::endOfLine);  // the channel's mark is behind it, or still right
+    channel->cur = cur - passed;
     channel->result = result;
   }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 
   Channel* const channel;
-  const char8_t* cur;  // past the mark when result is endOfLine
+  const char8_t* cur;
   const char8_t* end;  // a copy of the channel's, refreshed after each slow path
   IOResult::ReadResults result;
+  bool passed = false;  // cur is just past the line mark that the last read met
 };
 
 }  // namespace TextIO

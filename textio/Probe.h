@@ -28,4 +28,19 @@ inline unsigned Matches(const void* p, char byte) noexcept {
 // Copies `width` bytes, whatever part of them is wanted: one move.
 inline void Copy(void* to, const void* from) noexcept { std::memcpy(to, from, width); }
 
+// Copies a text of `length` < `width` bytes and a NUL after it, in one store
+// of `width` bytes (the rest NULs too): a reader of the text that loads it
+// whole then gets it from that one store, without waiting.
+inline void CopyText(void* to, const void* from, unsigned length) noexcept {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(static_cast<const __m128i*>(from));
+  __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
+                                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  _mm_storeu_si128(static_cast<__m128i*>(to), _mm_and_si128(bytes, kept));
+#else
+  std::memcpy(to, from, length);
+  std::memset(static_cast<char*>(to) + length, 0, width - length);
+#endif
+}
+
 }  // namespace Probe

@@ -19,6 +19,7 @@ inline void WriteChar(Hold& console, char ch) {
   *console.pos++ = static_cast<char8_t>(ch);
 }
 inline void WriteLn() { ConsoleOutput::Put('\n'); }
+inline void WriteLn(Hold& console) { WriteChar(console, '\n'); }
 inline void WriteString(std::string_view s) { ConsoleOutput::Put(s.data(), s.size()); }
 // A literal or a buffer: its text, up to the first NUL.
 template <std::size_t N>
@@ -30,6 +31,23 @@ void WriteString(const char (&s)[N]) {
     }
   }
   WriteString(TextOf(s));
+}
+
+// WriteString on a held console, for a loop that writes line by line.
+template <std::size_t N>
+void WriteString(Hold& console, const char (&s)[N]) {
+  if constexpr (N >= Probe::width) {
+    if (unsigned nuls = Probe::Matches(s, '\0')) {
+      if (console.limit - console.pos >= static_cast<std::ptrdiff_t>(Probe::width)) [[likely]] {
+        Probe::Copy(console.pos, s);
+        console.pos += __builtin_ctz(nuls);
+        return;
+      }
+    }
+  }
+  ConsoleOutput::out.pos = console.pos;
+  WriteString(s);
+  console.pos = ConsoleOutput::out.pos;
 }
 
 // One console line without its mark, at most `capacity` characters of it; the

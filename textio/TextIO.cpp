@@ -50,6 +50,14 @@ void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
     c.result = c.cur < c.end ? IOResult::endOfLine : IOResult::endOfInput;
 }
 
+Span ReadRestLineAcross(Channel* channel, const char8_t* cur, IOResult::ReadResults result, char* s,
+                        std::size_t capacity) {
+  channel->cur = cur;
+  channel->result = result;
+  ReadRestLineAcross(ChanId(channel), s, capacity);
+  return {channel->cur, channel->end};
+}
+
 std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity) {
   Channel& c = *cid;
   std::size_t stored = 0;

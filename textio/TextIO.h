@@ -26,9 +26,8 @@ inline void ReadRestLine(ChanId cid, char* s, std::size_t capacity) {
   // A short line whose mark is in the buffer is found and copied in one probe.
   if (capacity >= Probe::width && c.end - c.cur >= static_cast<std::ptrdiff_t>(Probe::width)) {
     if (unsigned marks = Probe::Matches(c.cur, '\n')) {
-      auto length = static_cast<std::size_t>(__builtin_ctz(marks));
-      Probe::Copy(s, c.cur);
-      s[length] = '\0';
+      auto length = static_cast<unsigned>(__builtin_ctz(marks));
+      Probe::CopyText(s, c.cur, length);
       c.cur += length;
       c.mark = c.cur;
       c.result = length > 0 ? IOResult::allRight : IOResult::endOfLine;
@@ -63,22 +62,27 @@ Span SkipLineAcross(Channel* channel, const char8_t* cur);
 // that in a loop the test at a mark is a flag that costs no branch.
 inline void ReadChar(Hold& c, char& ch) {
   if (c.cur >= c.end) [[unlikely]] {
+    c.result = IOResult::notKnown;  // should the refill fail: so no result of the loop's is kept for it
     Span refilled = Refilled(c.channel, c.cur);
     c.cur = refilled.cur;
     c.end = refilled.end;
     if (c.cur >= c.end) {
       c.result = IOResult::endOfInput;
+      c.passed = false;
       ch = '\0';
       return;
     }
   }
   char8_t b = *c.cur++;
-  c.result = b == u8'\n' ? IOResult::endOfLine : IOResult::allRight;
+  c.passed = b == u8'\n';
+  c.result = c.passed ? IOResult::endOfLine : IOResult::allRight;
   ch = static_cast<char>(b);
 }
 
+// Passes the line mark that the last read met, or else the rest of the line.
 inline void SkipLine(Hold& c) {
-  if (c.result == IOResult::endOfLine) [[likely]] {  // the read passed the mark already
+  if (c.passed) [[likely]] {
+    c.passed = false;
     c.result = IOResult::allRight;
     return;
   }
@@ -86,6 +90,32 @@ inline void SkipLine(Hold& c) {
   c.cur = skipped.cur;
   c.end = skipped.end;
   c.result = c.channel->result;
+}
+
+// ReadRestLine on a held channel, for a loop that reads line by line; its slow
+// path. A short line costs no branch that its length decides.
+Span ReadRestLineAcross(Channel* channel, const char8_t* cur, IOResult::ReadResults result, char* s,
+                        std::size_t capacity);
+
+template <std::size_t N>
+void ReadRestLine(Hold& c, char (&s)[N]) {
+  if constexpr (N >= Probe::width) {
+    if (!c.passed && c.end - c.cur >= static_cast<std::ptrdiff_t>(Probe::width)) {
+      if (unsigned marks = Probe::Matches(c.cur, '\n')) {
+        auto length = static_cast<unsigned>(__builtin_ctz(marks));
+        Probe::CopyText(s, c.cur, length);
+        c.cur += length + 1;
+        c.passed = true;
+        c.result = length > 0 ? IOResult::allRight : IOResult::endOfLine;
+        return;
+      }
+    }
+  }
+  Span at = ReadRestLineAcross(c.channel, c.cur - c.passed, c.result, s, N);
+  c.cur = at.cur;
+  c.end = at.end;
+  c.result = c.channel->result;
+  c.passed = false;
 }
 
 // The path of ReadChar at the end of the buffer.
