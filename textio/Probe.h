@@ -33,9 +33,11 @@ inline void Copy(void* to, const void* from) noexcept { std::memcpy(to, from, wi
 // whole then gets it from that one store, without waiting.
 inline void CopyText(void* to, const void* from, unsigned length) noexcept {
 #if defined(__SSE2__)
+  // Read at 16 - length, this gives `length` bytes of ones and then zeros.
+  alignas(32) static constexpr unsigned char keep[2 * width] = {
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
   __m128i bytes = _mm_loadu_si128(static_cast<const __m128i*>(from));
-  __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)),
-                                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + width - length));
   _mm_storeu_si128(static_cast<__m128i*>(to), _mm_and_si128(bytes, kept));
 #else
   std::memcpy(to, from, length);

@@ -37,7 +37,7 @@ void WriteString(const char (&s)[N]) {
 template <std::size_t N>
 void WriteString(Hold& console, const char (&s)[N]) {
   if constexpr (N >= Probe::width) {
-    if (unsigned nuls = Probe::Matches(s, '\0')) {
+    if (unsigned nuls = Probe::Matches(s, '\0')) [[likely]] {
       if (console.limit - console.pos >= static_cast<std::ptrdiff_t>(Probe::width)) [[likely]] {
         Probe::Copy(console.pos, s);
         console.pos += __builtin_ctz(nuls);

@@ -100,8 +100,8 @@ Span ReadRestLineAcross(Channel* channel, const char8_t* cur, IOResult::ReadResu
 template <std::size_t N>
 void ReadRestLine(Hold& c, char (&s)[N]) {
   if constexpr (N >= Probe::width) {
-    if (!c.passed && c.end - c.cur >= static_cast<std::ptrdiff_t>(Probe::width)) {
-      if (unsigned marks = Probe::Matches(c.cur, '\n')) {
+    if (!c.passed && c.end - c.cur >= static_cast<std::ptrdiff_t>(Probe::width)) [[likely]] {
+      if (unsigned marks = Probe::Matches(c.cur, '\n')) [[likely]] {
         auto length = static_cast<unsigned>(__builtin_ctz(marks));
         Probe::CopyText(s, c.cur, length);
         c.cur += length + 1;
