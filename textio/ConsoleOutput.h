@@ -10,20 +10,12 @@
 
 namespace ConsoleOutput {
 
-constexpr std::size_t capacity = 128 * 1024;
-// Aligned: the kernel copies aligned buffers faster.
-alignas(4096) extern char8_t storage[capacity];
-
 struct Buffer {
   char8_t* pos;    // next free byte
   char8_t* limit;  // the buffer is full when pos reaches limit: one comparison per byte
 };
 
 extern Buffer out;
-
-// The end of the buffer, a constant: a loop that holds the position compares
-// with it and keeps no register for it.
-inline char8_t* Limit() noexcept { return storage + capacity; }
 
 // Writes out the full buffer; raises Runtime::Error when the write fails.
 void MakeRoom();

@@ -19,8 +19,9 @@ struct Span {
 
 // In a hold, a read that meets a line mark passes it at once and says so in
 // `passed`: each read steps the cursor past what it read, and SkipLine, which
-// is what a loop does next, has only to clear the flag. To the channel the
-// mark is still there: the hold gives the cursor back at it.
+// is what a loop does next, has only to clear the flag. So after a read that
+// met a mark, the next operation on the hold is SkipLine, or the hold's end.
+// To the channel the mark is still there: the hold gives the cursor back at it.
 class Hold {
 public:
   explicit Hold(ChanId cid) noexcept : channel(&*cid), cur(cid->cur), end(cid->end), result(cid->result) {}
@@ -50,7 +51,7 @@ public:
   Hold& operator=(const Hold&) = delete;
 
   char8_t* pos;
-  char8_t* const limit;
+  char8_t* const limit;  // the buffer's, which never moves
 };
 
 }  // namespace STextIO
