@@ -62,7 +62,7 @@ Span SkipLineAcross(Channel* channel, const char8_t* cur);
 // that in a loop the test at a mark is a flag that costs no branch.
 inline void ReadChar(Hold& c, char& ch) {
   if (c.cur >= c.end) [[unlikely]] {
-    c.result = IOResult::notKnown;  // should the refill fail: so no result of the loop's is kept for it
+    c.result = IOResult::notKnown;  // what the channel keeps should the refill raise: no value of the loop lives across it
     Span refilled = Refilled(c.channel, c.cur);
     c.cur = refilled.cur;
     c.end = refilled.end;
