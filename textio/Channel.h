@@ -31,8 +31,8 @@ struct Channel {
   const char8_t* cur;
   const char8_t* mark;
   const char8_t* end;
-  // The last read's result. endOfLine always means that `cur` is at a line
-  // mark in the buffer, so SkipLine can pass it without a test.
+  // The last read's result; endOfLine always means that `cur` is at a line
+  // mark in the buffer.
   IOResult::ReadResults result;
   Kind kind;
   int fd;                // file and console channels

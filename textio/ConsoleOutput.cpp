@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t capacity = 128 * 1024;
 alignas(4096) char8_t storage[capacity];  // aligned: the kernel copies aligned buffers faster
-
 char writeError[128] = "write error";
 bool failed = false;  // once a write has failed, output is dropped
 
