@@ -16,7 +16,7 @@ install(TARGETS korvel1 korvel2 korvel3 korvel4 vosket3 vosket4 vosket6 vosket7 
 
 # The layer's public headers: what a program includes, and what those include.
 set(textio_public_headers
-  Channel.h ConsoleOutput.h Hold.h IOResult.h NumberIO.h ProgramArgs.h Runtime.h SeqFile.h STextIO.h
+  Channel.h ConsoleOutput.h Hold.h IOResult.h NumberIO.h Probe.h ProgramArgs.h Runtime.h SeqFile.h STextIO.h
   Storage.h Strings.h SWholeIO.h Text.h TextIO.h)
 list(TRANSFORM textio_public_headers PREPEND ${PROJECT_SOURCE_DIR}/textio/)
 install(FILES ${textio_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel/textio)

@@ -25,12 +25,18 @@ void Body() {
     Runtime::FailAtEnd();  // status 1 once the body ends, so scripts see it
     return;
   }
-  TextIO::ReadRestLine(leChanId, line);
-  while (IOResult::ReadResult(leChanId) != IOResult::endOfInput) {
-    STextIO::WriteString(line);
-    STextIO::WriteLn();
-    TextIO::SkipLine(leChanId);
-    TextIO::ReadRestLine(leChanId, line);
+  {
+    // The channel's cursor and the output position stay in registers while
+    // the loop runs.
+    TextIO::Hold c(leChanId);
+    STextIO::Hold console;
+    TextIO::ReadRestLine(c, line);
+    while (IOResult::ReadResult(c) != IOResult::endOfInput) {
+      STextIO::WriteString(console, line);
+      STextIO::WriteLn(console);
+      TextIO::SkipLine(c);
+      TextIO::ReadRestLine(c, line);
+    }
   }
   SeqFile::Close(leChanId);
 }

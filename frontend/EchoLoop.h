@@ -10,19 +10,25 @@
 #include "textio/TextIO.h"
 
 inline void EchoLoop(ChanId cid, char& chVariable, std::uint32_t& n) {
-  // The channel's cursor, the output position and the character stay in
-  // registers while the loop runs; the caller's character gets its last value.
+  // The channel's cursor, the output position, the character and the count
+  // stay in registers while the loop runs; the caller's character and
+  // counter get their last values, also when an error ends the loop.
+  struct Count {
+    std::uint32_t& n;
+    std::uint32_t value;
+    ~Count() { n = value; }
+  } lines{n, n};
   TextIO::Hold c(cid);
   STextIO::Hold console;
   char ch;
-  TextIO::ReadChar(c, ch);
-  while (IOResult::ReadResult(c) != IOResult::endOfInput) {
+  for (;;) {  // each turn reads, as the loop's first step and as its last
+    TextIO::ReadChar(c, ch);
+    if (IOResult::ReadResult(c) == IOResult::endOfInput) break;
     if (IOResult::ReadResult(c) == IOResult::endOfLine) {
-      n += 1;
+      lines.value += 1;
       TextIO::SkipLine(c);
     }
     STextIO::WriteChar(console, ch);  // at a line mark, the LF that the read left
-    TextIO::ReadChar(c, ch);
   }
   chVariable = ch;
 }

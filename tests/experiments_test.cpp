@@ -22,6 +22,10 @@ using subjects::vosket7Heading;
 namespace {
 
 std::string CountLine(const std::string& field) { return "\n\n nombre de lignes : " + field + "\n"; }
+std::string Field(long n) {  // in a field of six
+  std::string digits = std::to_string(n);
+  return std::string(digits.size() < 6 ? 6 - digits.size() : 0, ' ') + digits;
+}
 
 // One run of a program that opens a fixed file name in its directory.
 struct FileCase {
@@ -55,6 +59,16 @@ const std::string full(8192, 'x');
 const std::string over = std::string(8192, 'y') + "zzz";
 const std::string farOver = std::string(8192, 'w') + std::string(300000, 'v');  // past a buffer refill
 
+// Lines of 0 to 40 characters, over 300 KB: short lines and lines a little
+// longer than the probe for short ones, with marks on each side of the ends
+// of the input buffer.
+std::string MixedLines() {
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += std::string(static_cast<std::size_t>(i * 7 % 41), 'a' + i % 26) + '\n';
+  return text;
+}
+const std::string mixed = MixedLines();
+
 const FileCase vosket4Cases[] = {
     {"empty", "", vosket4Heading, 0},
     {"lines", "one\ntwo\nthree\n", vosket4Heading + "one\ntwo\nthree\n", 0},
@@ -64,6 +78,7 @@ const FileCase vosket4Cases[] = {
     {"lineOfExactly8192", full + "\nnext\n", vosket4Heading + full + "\nnext\n", 0},
     {"longerLineCutAt8192", over + "\nnext\n", vosket4Heading + std::string(8192, 'y') + "\nnext\n", 0},
     {"muchLongerLineCutAt8192", farOver + "\nnext", vosket4Heading + std::string(8192, 'w') + "\nnext\n", 0},
+    {"mixedLinesAcrossBuffers", mixed, vosket4Heading + mixed, 0},
 };
 
 class Vosket4 : public ::testing::TestWithParam<FileCase> {};
@@ -81,6 +96,10 @@ const FileCase vosket6Cases[] = {
     {"lastLineWithoutMarkCountsN", "one\ntwo",
      vosket6Heading + "fichier ouvert!\n\none\ntwo" + CountLine("     2"), 0},
     {"emptyLinesCount", "\n\n", vosket6Heading + "fichier ouvert!\n\n\n\n" + CountLine("     3"), 0},
+    {"mixedLinesAcrossBuffers", mixed + "end",
+     vosket6Heading + "fichier ouvert!\n\n" + mixed + "end" +
+         CountLine(Field(std::count(mixed.begin(), mixed.end(), '\n') + 1)),
+     0},
     {"countWiderThanField", manyLines,
      vosket6Heading + "fichier ouvert!\n\n" + manyLines + CountLine("1000001"), 0},
 };

@@ -25,16 +25,6 @@ void GiveBackUnread() noexcept {
 }
 }  // namespace Channels
 
-void Channel::ReadyAtMark() {
-  if (cur < mark) {
-    result = IOResult::notKnown;
-  } else if (cur < end || Refill()) {
-    result = cur < mark ? IOResult::notKnown : IOResult::endOfLine;
-  } else {
-    result = IOResult::endOfInput;
-  }
-}
-
 bool Channel::Refill() {
   if (cur < end) return true;
   switch (kind) {

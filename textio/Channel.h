@@ -21,13 +21,18 @@ enum ReadResults : std::uint8_t {
 struct Channel {
   enum class Kind : std::uint8_t { notOpen, file, console, arguments };
 
-  // Below `mark` every byte is ordinary: `mark` is the next line mark in the
-  // buffer, or `end` when the buffer holds none. So the common read is one
-  // comparison and one pointer step. Once a file or console channel has met
-  // the end of its input, all three are null and it is not read again.
+  // `cur` runs to `end` over the buffer. `mark` is a cache of the next line
+  // mark: while `mark` >= `cur` it is the first line mark at or after `cur`,
+  // or `end` when the buffer holds none. A loop that steps `cur` over a mark
+  // leaves `mark` behind `cur`, which says "not known": Mark() finds it again.
+  // So a character loop never looks for marks; it tests each character. Once
+  // a file or console channel has met the end of its input, all three are
+  // null and it is not read again.
   const char8_t* cur;
   const char8_t* mark;
   const char8_t* end;
+  // The last read's result; endOfLine always means that `cur` is at a line
+  // mark in the buffer.
   IOResult::ReadResults result;
   Kind kind;
   int fd;                // file and console channels
@@ -43,21 +48,22 @@ struct Channel {
   }
   // Points `mark` at the next line mark at or after `cur`.
   void FindMark() noexcept { mark = NextMark(cur, end); }
+  // The next line mark at or after `cur`, or `end`.
+  const char8_t* Mark() noexcept {
+    if (mark < cur) FindMark();
+    return mark;
+  }
   // Reads more input into the buffer once `cur` has reached `end`, waiting
   // for it when the descriptor would not. False at the end of the input, and
   // ever after. Raises Runtime::Error on a read error, on a closed channel,
   // and on a file that is also standard output.
   bool Refill();
-  // At `mark`: refills a drained buffer and sets `result` to what a read meets
-  // there: endOfLine, endOfInput, or notKnown when an ordinary character
-  // follows after all.
-  void ReadyAtMark();
   // Makes sure `cur` < `end` unless the input has ended; false at its end.
   bool HasByte() { return cur < end || Refill(); }
-  // Passes the byte at `cur`, finding the next mark when it was one.
-  void Step() noexcept {
-    if (cur++ == mark) FindMark();
-  }
+  // True when `cur` is at a line mark in the buffer.
+  bool AtMark() const noexcept { return cur < end && *cur == '\n'; }
+  // Passes the byte at `cur`.
+  void Step() noexcept { ++cur; }
 };
 
 // A channel handle, copied by value. A handle that no open has set, or whose

@@ -6,7 +6,7 @@ bool CopyToMark(Channel& c, char* s, std::size_t capacity) {
   std::size_t stored = 0;
   bool sawCharacter = false;
   while (c.HasByte()) {
-    std::size_t n = static_cast<std::size_t>(c.mark - c.cur);
+    std::size_t n = static_cast<std::size_t>(c.Mark() - c.cur);
     std::size_t kept = n < capacity - stored ? n : capacity - stored;
     std::memcpy(s + stored, c.cur, kept);
     stored += kept;

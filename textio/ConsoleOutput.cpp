@@ -46,10 +46,11 @@ Buffer out = {storage, storage + capacity};
 
 void MakeRoom() { Flush(); }
 
-Buffer MakeRoom(Buffer held) {
-  out.pos = held.pos;
+char8_t* MakeRoom(char8_t* held, char c) {
+  out.pos = held;
   Flush();
-  return out;
+  *out.pos++ = static_cast<char8_t>(c);
+  return out.pos;
 }
 
 void Flush() {

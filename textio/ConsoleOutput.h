@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "textio/Probe.h"
+
 namespace ConsoleOutput {
 
 struct Buffer {
@@ -17,8 +19,9 @@ extern Buffer out;
 
 // Writes out the full buffer; raises Runtime::Error when the write fails.
 void MakeRoom();
-// The same for a loop that holds the buffer's position; gives it back emptied.
-Buffer MakeRoom(Buffer held);
+// The same for a loop that holds the buffer's full position; stores c first
+// in the emptied buffer and returns the position after it.
+char8_t* MakeRoom(char8_t* held, char c);
 
 inline void Put(char c) {
   if (out.pos == out.limit) [[unlikely]]
@@ -32,6 +35,17 @@ void PutAcross(const char* text, std::size_t length);
 inline void Put(const char* text, std::size_t length) {
   if (length <= static_cast<std::size_t>(out.limit - out.pos)) [[likely]] {
     std::memcpy(out.pos, text, length);
+    out.pos += length;
+    return;
+  }
+  PutAcross(text, length);
+}
+
+// A text shorter than Probe::width with that many bytes readable at `text`:
+// one move when the buffer has that much room.
+inline void PutShort(const char* text, std::size_t length) {
+  if (out.limit - out.pos >= static_cast<std::ptrdiff_t>(Probe::width)) [[likely]] {
+    Probe::Copy(out.pos, text);
     out.pos += length;
     return;
   }

@@ -11,27 +11,32 @@
 
 namespace TextIO {
 
+// A cursor and the end of the buffer it runs to, as the slow paths return them.
 struct Span {
   const char8_t* cur;
-  const char8_t* mark;
+  const char8_t* end;
 };
 
+// In a hold, a read that meets a line mark passes it at once and says so in
+// `passed`: each read steps the cursor past what it read, and SkipLine, which
+// is what a loop does next, has only to clear the flag. So after a read that
+// met a mark, the next operation on the hold is SkipLine, or the hold's end.
+// To the channel the mark is still there: the hold gives the cursor back at it.
 class Hold {
 public:
-  explicit Hold(ChanId cid) noexcept
-      : channel(&*cid), at{cid->cur, cid->mark}, end(cid->end), result(cid->result) {}
+  explicit Hold(ChanId cid) noexcept : channel(&*cid), cur(cid->cur), end(cid->end), result(cid->result) {}
   ~Hold() {
-    channel->cur = at.cur;
-    channel->mark = at.mark;
+    channel->cur = cur - passed;
     channel->result = result;
   }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 
   Channel* const channel;
-  Span at;
+  const char8_t* cur;
   const char8_t* end;  // a copy of the channel's, refreshed after each slow path
   IOResult::ReadResults result;
+  bool passed = false;  // cur is just past the line mark that the last read met
 };
 
 }  // namespace TextIO
@@ -40,12 +45,13 @@ namespace STextIO {
 
 class Hold {
 public:
-  Hold() noexcept : at(ConsoleOutput::out) {}
-  ~Hold() { ConsoleOutput::out.pos = at.pos; }
+  Hold() noexcept : pos(ConsoleOutput::out.pos), limit(ConsoleOutput::out.limit) {}
+  ~Hold() { ConsoleOutput::out.pos = pos; }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 
-  ConsoleOutput::Buffer at;
+  char8_t* pos;
+  char8_t* const limit;  // the buffer's, which never moves
 };
 
 }  // namespace STextIO

@@ -9,9 +9,8 @@ namespace TextIO {
 void SkipLineAcross(ChanId cid) {
   Channel& c = *cid;
   while (c.HasByte()) {
-    if (c.mark < c.end) {
+    if (c.Mark() < c.end) {
       c.cur = c.mark + 1;
-      c.FindMark();
       c.result = IOResult::allRight;
       return;
     }
@@ -20,24 +19,26 @@ void SkipLineAcross(ChanId cid) {
   c.result = IOResult::endOfInput;
 }
 
-namespace {
-void HandBack(Channel* channel, Span at) {
-  channel->cur = at.cur;
-  channel->mark = at.mark;
-}
-Span SpanOf(const Channel* channel) { return {channel->cur, channel->mark}; }
-}  // namespace
-
-Span ReadyAtMark(Channel* channel, Span at) {
-  HandBack(channel, at);
-  channel->ReadyAtMark();
-  return SpanOf(channel);
+void ReadCharAcross(ChanId cid, char& ch) {
+  Channel& c = *cid;
+  if (c.HasByte()) {
+    ReadChar(cid, ch);
+    return;
+  }
+  c.result = IOResult::endOfInput;
+  ch = '\0';
 }
 
-Span SkipLineAcross(Channel* channel, Span at) {
-  HandBack(channel, at);
+Span Refilled(Channel* channel, const char8_t* cur) {
+  channel->cur = cur;
+  channel->HasByte();
+  return {channel->cur, channel->end};
+}
+
+Span SkipLineAcross(Channel* channel, const char8_t* cur) {
+  channel->cur = cur;
   SkipLineAcross(ChanId(channel));
-  return SpanOf(channel);
+  return {channel->cur, channel->end};
 }
 
 void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
@@ -49,6 +50,14 @@ void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
     c.result = c.cur < c.end ? IOResult::endOfLine : IOResult::endOfInput;
 }
 
+Span ReadRestLineAcross(Channel* channel, const char8_t* cur, IOResult::ReadResults result, char* s,
+                        std::size_t capacity) {
+  channel->cur = cur;
+  channel->result = result;
+  ReadRestLineAcross(ChanId(channel), s, capacity);
+  return {channel->cur, channel->end};
+}
+
 std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity) {
   Channel& c = *cid;
   std::size_t stored = 0;
@@ -57,8 +66,7 @@ std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity) {
     if (n > capacity - stored) n = capacity - stored;
     std::memcpy(s + stored, c.cur, n);
     stored += n;
-    c.cur += n;
-    if (c.mark < c.cur) c.FindMark();
+    c.cur += n;  // past the mark, if any: it is found again when wanted
   }
   c.result = stored > 0 ? IOResult::allRight : IOResult::endOfInput;
   return stored;
@@ -67,9 +75,9 @@ std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity) {
 void ReadToken(ChanId cid, char* s, std::size_t capacity) {
   Channel& c = *cid;
   auto blank = [](char8_t b) { return b == ' ' || b == '\t'; };
-  while (c.HasByte() && c.cur < c.mark && blank(*c.cur)) c.Step();
+  while (c.HasByte() && blank(*c.cur)) c.Step();
   std::size_t stored = 0;
-  while (c.HasByte() && c.cur < c.mark && !blank(*c.cur)) {
+  while (c.HasByte() && *c.cur != '\n' && !blank(*c.cur)) {
     if (stored < capacity) s[stored++] = static_cast<char>(*c.cur);
     c.Step();
   }
