@@ -33,8 +33,10 @@ std::string RuntimeLibrary() {
 
 }  // namespace
 
-void Link(const std::string& objectPath, const std::string& outputPath) {
-  std::vector<std::string> words{LinkConfig::driver, "-o", outputPath, objectPath, RuntimeLibrary()};
+void Link(const std::vector<std::string>& objectPaths, const std::string& outputPath) {
+  std::vector<std::string> words{LinkConfig::driver, "-o", outputPath};
+  words.insert(words.end(), objectPaths.begin(), objectPaths.end());
+  words.push_back(RuntimeLibrary());
   for (const char* option : LinkConfig::options) words.emplace_back(option);
   // An argument vector, never a shell command: no file name can change what runs.
   std::vector<char*> argv;

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Native {
 
-// Links the object at `objectPath` into the executable `outputPath`. The
+// Links the objects at `objectPaths` into the executable `outputPath`. The
 // driver and its options are the ones this project was built with; the
 // runtime library lies at ../lib/korvel/ from korvel-native's own directory,
 // in the build tree and in an installed tree alike. Throws
 // std::runtime_error with the reason when no executable results; the
 // driver's own messages have gone to standard error.
-void Link(const std::string& objectPath, const std::string& outputPath);
+void Link(const std::vector<std::string>& objectPaths, const std::string& outputPath);
 
 }  // namespace Native

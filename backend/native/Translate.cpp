@@ -68,6 +68,17 @@ public:
     for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
   }
 
+  // The procedures come each before those it declares, so a piece starts at
+  // each procedure of level 1.
+  std::vector<std::vector<llvm::Function*>> Pieces() const {
+    std::vector<std::vector<llvm::Function*>> pieces{{functions_.front()}};
+    for (std::size_t i = 1; i < procedures_.size(); ++i) {
+      if (procedures_[i].node->level == 1) pieces.emplace_back();
+      pieces.back().push_back(functions_[i]);
+    }
+    return pieces;
+  }
+
 private:
   llvm::LLVMContext& context_;
   llvm::Module& module_;
@@ -397,10 +408,11 @@ private:
 }  // namespace
 
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
-                                        llvm::LLVMContext& context) {
+                                        llvm::LLVMContext& context, std::vector<std::vector<llvm::Function*>>* pieces) {
   auto module = std::make_unique<llvm::Module>(sourceName, context);
   Translator translator(context, *module);
   translator.Program(program);
+  if (pieces) *pieces = translator.Pieces();
   new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
                            llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackWordsOfProgram()),
                            "korvel_stack_words");

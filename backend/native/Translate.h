@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -16,7 +17,12 @@ namespace Native {
 // the size of the machine's stack for the program, which the runtime sizes
 // the native stack by, and korvel_stack_reserve the native stack's room
 // below the limit that its checks keep.
+//
+// `pieces`, when given, gets the functions in the groups that may be
+// compiled apart: the program's block alone, then each procedure that the
+// program declares with all that it declares.
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
-                                        llvm::LLVMContext& context);
+                                        llvm::LLVMContext& context,
+                                        std::vector<std::vector<llvm::Function*>>* pieces = nullptr);
 
 }  // namespace Native

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backend/RunErrors.h"
 #include "backend/native/Codegen.h"
@@ -88,24 +89,34 @@ private:
   std::string path_;
 };
 
-void Build(llvm::Module& module, const std::string& output) {
-  auto machine = Native::BuildTarget();
+void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>& pieces, const std::string& output) {
   // Within the executable every symbol is the program's own, so no access
   // needs to go through a table.
   for (llvm::Function& f : module) f.setDSOLocal(true);
   for (llvm::GlobalVariable& g : module.globals()) g.setDSOLocal(true);
-  Native::Optimise(module, *machine);
-  llvm::SmallVector<char, 0> object;
-  Native::EmitObject(module, *machine, object);
+  std::size_t instructions = 0;
+  for (const llvm::Function& f : module) instructions += f.getInstructionCount();
+  std::vector<llvm::SmallVector<char, 0>> objects;
+  std::size_t parts = std::min<std::size_t>(Native::Processors(), instructions / Native::partSize);
+  if (parts > 1 && pieces.size() > 1) {
+    objects = Native::CompileInParts(module, pieces, static_cast<unsigned>(parts));
+  } else {
+    auto machine = Native::BuildTarget();
+    Native::Optimise(module, *machine);
+    Native::EmitObject(module, *machine, objects.emplace_back());
+  }
   // A place that cannot take the executable is found before the linker
   // runs, and said in one line.
   bool existed = ::access(output.c_str(), F_OK) == 0;
   int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0777);
   if (fd < 0) Fail("cannot write '" + output + "': " + std::strerror(errno), ExitStatus::failed);
   ::close(fd);
-  TemporaryObject file(object);
+  std::vector<std::unique_ptr<TemporaryObject>> files;
+  std::vector<std::string> paths;
+  for (const auto& object : objects)
+    paths.push_back(files.emplace_back(std::make_unique<TemporaryObject>(object))->Path());
   try {
-    Native::Link(file.Path(), output);
+    Native::Link(paths, output);
   } catch (const std::runtime_error& e) {
     if (!existed) ::unlink(output.c_str());
     Fail("cannot write '" + output + "': " + e.what(), ExitStatus::failed);
@@ -136,9 +147,10 @@ void Body() {
   try {
     Native::InitialiseTarget();
     auto context = std::make_unique<llvm::LLVMContext>();
-    auto module = Native::Translate(*program, source.name, *context);
+    std::vector<std::vector<llvm::Function*>> pieces;
+    auto module = Native::Translate(*program, source.name, *context, &pieces);
     if (request.command == Command::build) {
-      Build(*module, output);
+      Build(*module, pieces, output);
     } else if (request.command == Command::code) {
       ShowIr(*module);
     } else {

@@ -1,9 +1,13 @@
 // Native code against the machine: korvel build, korvel run --native and
 // korvel run give the same bytes and the same status on the compiler's
-// tables, on random programs, and at the stack's end.
+// tables, on random programs, at the stack's end, and on a program large
+// enough that build compiles it in parts.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ProgramTable.h"
@@ -151,5 +155,75 @@ TEST_P(StackEnd, SameDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StackEnd, ::testing::ValuesIn(deepCases), [](const auto& info) { return info.param.name; });
+
+// A program large enough that build compiles it in parts, in threads: a
+// chain of procedures that each call the one before, share the program's
+// variables (named as the C library's functions are) and hand their own to
+// a nested helper; one of them fails when `exit` names it. The program's
+// own part comes after them.
+std::string LargeProgram(const std::string& procedures, const std::string& body) {
+  constexpr int chain = 60;
+  std::string text = "var main, exit, malloc, depth;\n";
+  for (int k = 1; k <= chain; ++k) {
+    std::string n = std::to_string(k);
+    text += "procedure fill" + n + ";\n  var i, s;\n  procedure add" + n + ";\n" +
+            "  begin s := s + i * " + n + " - i / 2; if odd s then s := s - 1 end;\nbegin\n" +
+            (k > 1 ? "  call fill" + std::to_string(k - 1) + ";\n" : "") +
+            "  i := 0; s := 0;\n  while i < 7 do begin call add" + n + "; i := i + 1 end;\n" +
+            "  main := main + 1; malloc := malloc + s;\n  if exit = " + n + " then ! 1 / (main - " + n + ")\nend;\n";
+  }
+  return text + procedures + "begin\n" + body + "end.\n";
+}
+
+struct LargeCase {
+  const char* name;
+  std::string source;
+  const char* out;
+  const char* error;  // the run-time error's message, or "" for none
+};
+
+const std::string recursion = "procedure down;\nbegin if depth > 0 then begin depth := depth - 1; call down end end;\n";
+const LargeCase largeCases[] = {
+    {"sharedVariables", LargeProgram("", "  call fill60; ! main; ! malloc\n"), "60\n", ""},
+    {"errorInAnEarlyProcedure", LargeProgram("", "  exit := 7; ! 5; call fill60; ! main\n"), "5\n", "division by zero"},
+    {"hundredThousandDeep", LargeProgram(recursion, "  depth := 100000; call down; call fill60; ! depth\n"), "0\n", ""},
+    {"tooDeep", LargeProgram(recursion, "  call fill60; depth := 100000000; call down; ! depth\n"), "",
+     "stack overflow"},
+};
+
+void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.name; }
+
+class LargePrograms : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargePrograms, SameOutcome) {
+  const LargeCase& c = GetParam();
+  ThreeWays o = RunThreeWays(c.source, "");
+  EXPECT_TRUE(o.machine.out.starts_with(c.out)) << o.machine.out;
+  if (*c.error) {
+    EXPECT_EQ(o.machine.status, programs::runErrorStatus);
+    EXPECT_NE(o.machine.err.find(c.error), std::string::npos) << o.machine.err;
+  } else {
+    EXPECT_EQ(o.machine.status, 0) << o.machine.err;
+  }
+  EXPECT_TRUE(Same(o.machine, o.jit)) << "korvel run against korvel run --native";
+  EXPECT_TRUE(Same(o.machine, o.built)) << "korvel run against the built executable";
+}
+
+// The cases above test what they mean to only while such a program is
+// compiled in parts: then the variables that the parts share are named in
+// the executable's symbols under the parts' prefix.
+TEST(LargePrograms, AreBuiltInParts) {
+  cpu_set_t processors;
+  if (::sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2)
+    GTEST_SKIP() << "one processor: built whole";
+  testing_support::TempDir dir;
+  ASSERT_EQ(Build(dir, largeCases[0].source).status, 0);
+  std::ifstream file(dir.path() / "prog", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find(std::string("korvel.local.main") + '\0'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(InParts, LargePrograms, ::testing::ValuesIn(largeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
