@@ -13,9 +13,8 @@ namespace Channels {
 namespace {
 alignas(4096) char8_t consoleBuffer[64 * 1024];
 }
-Channel closed = {};
-Channel console = {consoleBuffer, consoleBuffer, consoleBuffer, IOResult::notKnown, Channel::Kind::console,
-                   0, consoleBuffer, sizeof consoleBuffer, "standard input"};
+constinit Channel closed;
+constinit Channel console(Channel::Kind::console, 0, consoleBuffer, sizeof consoleBuffer, "standard input");
 
 void GiveBackUnread() noexcept {
   if (!console.end || console.cur >= console.end) return;

@@ -39,7 +39,17 @@ struct Channel {
   char8_t* buffer;       // file and console channels
   std::size_t capacity;  // of buffer
   char name[64];         // for messages; cut when longer
-  bool isOutput = false;  // a file that is also standard output: reading it would feed on its own output
+  bool isOutput;         // a file that is also standard output: reading it would feed on its own output
+
+  // The closed channel.
+  constexpr Channel() noexcept : Channel(Kind::notOpen, -1, nullptr, 0, "") {}
+  // A channel whose cursor starts at `buffer` with nothing in it yet.
+  constexpr Channel(Kind kind, int fd, char8_t* buffer, std::size_t capacity, const char* name,
+                    bool isOutput = false) noexcept
+      : cur(buffer), mark(buffer), end(buffer), result(IOResult::notKnown), kind(kind), fd(fd), buffer(buffer),
+        capacity(capacity), name(), isOutput(isOutput) {
+    for (std::size_t i = 0; i + 1 < sizeof this->name && name[i]; ++i) this->name[i] = name[i];
+  }
 
   // The next line mark at or after `from`, or `to` when there is none.
   static const char8_t* NextMark(const char8_t* from, const char8_t* to) noexcept {

@@ -44,7 +44,6 @@ Entry* Find(std::string_view name) {
 }
 
 const char* programName = nullptr;  // the program module's name, else argv[0]'s
-bool handlingException = false;
 bool failAtEnd = false;
 
 // Every import must name a registered module, and a process has one program.
@@ -107,10 +106,8 @@ Error::Error(const char* format, ...) noexcept {
 }
 
 void FailAtEnd() noexcept { failAtEnd = true; }
-bool IsHandlingException() noexcept { return handlingException; }
 
 void DefaultErrorReport(const char* message) noexcept {
-  handlingException = true;
   ConsoleOutput::TryFlush();  // what was written before the error still shows
   char line[512];
   int n = std::snprintf(line, sizeof line, "%s: %s\n", programName, message);
@@ -118,7 +115,6 @@ void DefaultErrorReport(const char* message) noexcept {
   std::size_t length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
   if (length && line[length - 1] != '\n') line[length - 1] = '\n';
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line, length);
-  handlingException = false;
 }
 
 int Run(int argc, char** argv) noexcept {
