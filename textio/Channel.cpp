@@ -59,3 +59,19 @@ bool Channel::Refill() {
     throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
   }
 }
+
+bool Channel::CopyToMark(char* s, std::size_t capacity) {
+  std::size_t stored = 0;
+  bool sawCharacter = false;
+  while (HasByte()) {
+    std::size_t n = static_cast<std::size_t>(Mark() - cur);
+    std::size_t kept = n < capacity - stored ? n : capacity - stored;
+    std::memcpy(s + stored, cur, kept);
+    stored += kept;
+    sawCharacter |= n > 0;
+    cur = mark;
+    if (cur < end) break;  // at the line mark
+  }
+  if (stored < capacity) s[stored] = '\0';
+  return sawCharacter;
+}

@@ -74,6 +74,11 @@ struct Channel {
   bool AtMark() const noexcept { return cur < end && *cur == '\n'; }
   // Passes the byte at `cur`.
   void Step() noexcept { ++cur; }
+  // Copies the characters up to the next line mark (left in the channel) or
+  // the end of the input into s, keeping at most `capacity` and passing over
+  // the rest; the text is NUL-ended when shorter. True when any character was
+  // met.
+  bool CopyToMark(char* s, std::size_t capacity);
 };
 
 // A channel handle, copied by value. A handle that no open has set, or whose

@@ -1,5 +1,6 @@
 #include "textio/Runtime.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -11,7 +12,6 @@
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/ProgramArgs.h"
-#include "textio/StandardStreams.h"
 
 namespace Runtime {
 namespace {
@@ -78,6 +78,22 @@ void StartAll(std::vector<Entry*>& startOrder) {
     if (e.isProgram) Start(e, startOrder);
 }
 
+// Puts /dev/null on any of descriptors 0, 1 and 2 that the process was started
+// without, so that a file opened later never lands on one of them. Standard
+// input reads as empty, and standard output is opened for reading only, so
+// that writing to it still fails as it would have.
+void ReserveStandardStreams() noexcept {
+  const int modes[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    int got = ::open("/dev/null", modes[fd]);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
 // The layer's own modules. They have nothing to start; they register so that
 // programs name what they import like any other module.
 const Module layerModules[] = {
@@ -118,7 +134,7 @@ void DefaultErrorReport(const char* message) noexcept {
 }
 
 int Run(int argc, char** argv) noexcept {
-  StandardStreams::Reserve();
+  ReserveStandardStreams();
   if (!programName) {
     const char* path = argc > 0 && argv[0] ? argv[0] : "program";
     const char* slash = std::strrchr(path, '/');

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "textio/ChannelText.h"
 
 namespace TextIO {
 
@@ -43,7 +42,7 @@ Span SkipLineAcross(Channel* channel, const char8_t* cur) {
 
 void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
   Channel& c = *cid;
-  bool sawCharacter = CopyToMark(c, s, capacity);
+  bool sawCharacter = c.CopyToMark(s, capacity);
   if (sawCharacter)
     c.result = IOResult::allRight;
   else
