@@ -39,6 +39,8 @@ public:
 
 namespace STextIO {
 
+// A copy of the console's output position: a write through it is one
+// comparison and one store.
 class Hold {
 public:
   Hold() noexcept : pos(ConsoleOutput::out.pos), limit(ConsoleOutput::out.limit) {}
