@@ -13,9 +13,8 @@ namespace Channels {
 namespace {
 alignas(4096) char8_t consoleBuffer[64 * 1024];
 }
-Channel closed = {};
-Channel console = {consoleBuffer, consoleBuffer, consoleBuffer, IOResult::notKnown, Channel::Kind::console,
-                   0, consoleBuffer, sizeof consoleBuffer, "standard input"};
+constinit Channel closed;
+constinit Channel console(Channel::Kind::console, 0, consoleBuffer, sizeof consoleBuffer, "standard input");
 
 void GiveBackUnread() noexcept {
   if (!console.end || console.cur >= console.end) return;
@@ -59,4 +58,20 @@ bool Channel::Refill() {
     }
     throw Runtime::Error("read error on %s: %s", name, std::strerror(errno));
   }
+}
+
+bool Channel::CopyToMark(char* s, std::size_t capacity) {
+  std::size_t stored = 0;
+  bool sawCharacter = false;
+  while (HasByte()) {
+    std::size_t n = static_cast<std::size_t>(Mark() - cur);
+    std::size_t kept = n < capacity - stored ? n : capacity - stored;
+    std::memcpy(s + stored, cur, kept);
+    stored += kept;
+    sawCharacter |= n > 0;
+    cur = mark;
+    if (cur < end) break;  // at the line mark
+  }
+  if (stored < capacity) s[stored] = '\0';
+  return sawCharacter;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "textio/Decimal.h"
 #include "textio/Runtime.h"
 
 namespace ConsoleOutput {
@@ -44,8 +45,6 @@ bool WritePending() noexcept {
 
 Buffer out = {storage, storage + capacity};
 
-void MakeRoom() { Flush(); }
-
 char8_t* MakeRoom(char8_t* held, char c) {
   out.pos = held;
   Flush();
@@ -63,7 +62,7 @@ const char* WriteErrorText() noexcept { return writeError; }
 
 void PutAcross(const char* text, std::size_t length) {
   while (length > 0) {
-    if (out.pos == out.limit) MakeRoom();
+    if (out.pos == out.limit) Flush();
     std::size_t room = static_cast<std::size_t>(out.limit - out.pos);
     std::size_t n = length < room ? length : room;
     std::memcpy(out.pos, text, n);
@@ -74,3 +73,11 @@ void PutAcross(const char* text, std::size_t length) {
 }
 
 }  // namespace ConsoleOutput
+
+void WriteDecimal(bool negative, std::uint64_t magnitude, std::uint32_t width) {
+  char digits[24];
+  char* first = DecimalBefore(digits + sizeof digits, negative, magnitude);
+  auto length = static_cast<std::uint32_t>(digits + sizeof digits - first);
+  for (std::uint32_t pad = length; pad < width; ++pad) ConsoleOutput::Put(' ');
+  ConsoleOutput::Put(first, length);
+}

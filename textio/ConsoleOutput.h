@@ -17,15 +17,16 @@ struct Buffer {
 
 extern Buffer out;
 
-// Writes out the full buffer; raises Runtime::Error when the write fails.
-void MakeRoom();
-// The same for a loop that holds the buffer's full position; stores c first
-// in the emptied buffer and returns the position after it.
+// Writes out everything pending; raises Runtime::Error when the write fails.
+void Flush();
+
+// Flush for a loop that holds the buffer's full position; stores c first in
+// the emptied buffer and returns the position after it.
 char8_t* MakeRoom(char8_t* held, char c);
 
 inline void Put(char c) {
   if (out.pos == out.limit) [[unlikely]]
-    MakeRoom();
+    Flush();
   *out.pos++ = static_cast<char8_t>(c);
 }
 
@@ -51,9 +52,6 @@ inline void PutShort(const char* text, std::size_t length) {
   }
   PutAcross(text, length);
 }
-
-// Writes out everything pending; raises Runtime::Error when the write fails.
-void Flush();
 
 // As Flush, but returns false instead of raising; pending output is dropped.
 bool TryFlush() noexcept;

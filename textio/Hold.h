@@ -1,9 +1,5 @@
-// Holds for character loops. A loop that reads a channel, or writes the
-// console, one character at a time keeps the cursors in local holds, so the
-// compiler can keep them in registers: a character store may alias any memory,
-// but never a local whose address is not taken. So the slow paths take the
-// cursors by value and return them, and a hold gives its cursor back when it
-// ends, an error included.
+// Holds for character loops: local copies of a channel's cursor and of the
+// console's output position, given back when the hold ends (see Cursor).
 #pragma once
 
 #include "textio/Channel.h"
@@ -11,31 +7,31 @@
 
 namespace TextIO {
 
-// A cursor and the end of the buffer it runs to, as the slow paths return them.
-struct Span {
-  const char8_t* cur;
-  const char8_t* end;
-};
-
-// In a hold, a read that meets a line mark passes it at once and says so in
-// `passed`: each read steps the cursor past what it read, and SkipLine, which
-// is what a loop does next, has only to clear the flag. So after a read that
-// met a mark, the next operation on the hold is SkipLine, or the hold's end.
-// To the channel the mark is still there: the hold gives the cursor back at it.
-class Hold {
+// A copy of the channel's cursor that passes a line mark at once: a read that
+// meets one steps past it and says so in `passed`, so that SkipLine, which is
+// what a loop does next, has only to clear the flag. So after a read that met
+// a mark, the next operation on the hold is SkipLine, or the hold's end. To
+// the channel the mark is still there: the hold gives the cursor back at it.
+// A hold does not keep the channel's line mark: its `mark` stays null, "not
+// known", so that a loop keeps no value for it, and a slow path finds it again.
+class Hold : public Cursor {
 public:
-  explicit Hold(ChanId cid) noexcept : channel(&*cid), cur(cid->cur), end(cid->end), result(cid->result) {}
+  explicit Hold(ChanId cid) noexcept : Cursor{cid->cur, nullptr, cid->end, cid->result}, channel(*cid) {}
   ~Hold() {
-    channel->cur = cur - passed;
-    channel->result = result;
+    cur -= passed;
+    static_cast<Cursor&>(channel) = *this;
   }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 
-  Channel* const channel;
-  const char8_t* cur;
-  const char8_t* end;  // a copy of the channel's, refreshed after each slow path
-  IOResult::ReadResults result;
+  // Takes back the cursor that a slow path returns, all but its line mark.
+  void Resume(const Cursor& at) noexcept {
+    cur = at.cur;
+    end = at.end;
+    result = at.result;
+  }
+
+  Channel& channel;
   bool passed = false;  // cur is just past the line mark that the last read met
 };
 
@@ -43,6 +39,8 @@ public:
 
 namespace STextIO {
 
+// A copy of the console's output position: a write through it is one
+// comparison and one store.
 class Hold {
 public:
   Hold() noexcept : pos(ConsoleOutput::out.pos), limit(ConsoleOutput::out.limit) {}

@@ -8,8 +8,7 @@ namespace {
 int count = 0;
 char** values = nullptr;
 int current = 1;  // argv[0], the program's name, is not presented
-Channel arguments = {nullptr, nullptr, nullptr, IOResult::notKnown, Channel::Kind::arguments, -1, nullptr, 0,
-                     "the arguments"};
+constinit Channel arguments(Channel::Kind::arguments, -1, nullptr, 0, "the arguments");
 
 // The channel reads the current argument, from its start.
 void Present() noexcept {

@@ -1,5 +1,6 @@
 #include "textio/Runtime.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -11,7 +12,6 @@
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/ProgramArgs.h"
-#include "textio/StandardStreams.h"
 
 namespace Runtime {
 namespace {
@@ -44,7 +44,6 @@ Entry* Find(std::string_view name) {
 }
 
 const char* programName = nullptr;  // the program module's name, else argv[0]'s
-bool handlingException = false;
 bool failAtEnd = false;
 
 // Every import must name a registered module, and a process has one program.
@@ -79,6 +78,22 @@ void StartAll(std::vector<Entry*>& startOrder) {
     if (e.isProgram) Start(e, startOrder);
 }
 
+// Puts /dev/null on any of descriptors 0, 1 and 2 that the process was started
+// without, so that a file opened later never lands on one of them. Standard
+// input reads as empty, and standard output is opened for reading only, so
+// that writing to it still fails as it would have.
+void ReserveStandardStreams() noexcept {
+  const int modes[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    int got = ::open("/dev/null", modes[fd]);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
 // The layer's own modules. They have nothing to start; they register so that
 // programs name what they import like any other module.
 const Module layerModules[] = {
@@ -107,10 +122,8 @@ Error::Error(const char* format, ...) noexcept {
 }
 
 void FailAtEnd() noexcept { failAtEnd = true; }
-bool IsHandlingException() noexcept { return handlingException; }
 
 void DefaultErrorReport(const char* message) noexcept {
-  handlingException = true;
   ConsoleOutput::TryFlush();  // what was written before the error still shows
   char line[512];
   int n = std::snprintf(line, sizeof line, "%s: %s\n", programName, message);
@@ -118,11 +131,10 @@ void DefaultErrorReport(const char* message) noexcept {
   std::size_t length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
   if (length && line[length - 1] != '\n') line[length - 1] = '\n';
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line, length);
-  handlingException = false;
 }
 
 int Run(int argc, char** argv) noexcept {
-  StandardStreams::Reserve();
+  ReserveStandardStreams();
   if (!programName) {
     const char* path = argc > 0 && argv[0] ? argv[0] : "program";
     const char* slash = std::strrchr(path, '/');

@@ -49,9 +49,6 @@ void FailAtEnd() noexcept;
 // Writes "name: message" on standard error after showing pending output.
 void DefaultErrorReport(const char* message) noexcept;
 
-// True while the default error report runs.
-bool IsHandlingException() noexcept;
-
 }  // namespace Runtime
 
 // Ends the process at once, with exit status code modulo 256, after showing

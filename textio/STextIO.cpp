@@ -1,6 +1,5 @@
 #include "textio/STextIO.h"
 
-#include "textio/ChannelText.h"
 
 namespace STextIO {
 
@@ -8,7 +7,7 @@ void ReadString(char* s, std::size_t capacity) {
   ConsoleOutput::Flush();  // the prompt shows before the program waits
   Channel& c = Channels::console;
   if (!c.HasByte()) return;  // at the end of the input: the buffer keeps what it had
-  CopyToMark(c, s, capacity);
+  c.CopyToMark(s, capacity);
   if (c.cur < c.end) c.Step();  // the line mark
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +15,7 @@ namespace SeqFile {
 namespace {
 
 constexpr std::size_t bufferSize = 128 * 1024;
-Channel files[16];  // zero-initialised: every slot starts closed
+constinit Channel files[16];  // every slot starts closed
 
 OpenResults FromErrno(int error) {
   switch (error) {
@@ -104,9 +103,7 @@ void OpenRead(ChanId& cid, std::string_view name, FlagSet flags, OpenResults& re
     ::close(fd);
     throw Runtime::Error("out of storage opening %s", path);
   }
-  *slot = {buffer, buffer, buffer, IOResult::notKnown, Channel::Kind::file, fd, buffer, bufferSize, {},
-           IsStandardOutput(st)};
-  std::snprintf(slot->name, sizeof slot->name, "%.*s", static_cast<int>(sizeof slot->name - 1), path);
+  *slot = Channel(Channel::Kind::file, fd, buffer, bufferSize, path, IsStandardOutput(st));
   cid = ChanId(slot);
   res = opened;
 }
@@ -116,7 +113,7 @@ void Close(ChanId& cid) {
   if (c.kind == Channel::Kind::file) {
     ::close(c.fd);
     std::free(c.buffer);
-    c = {};
+    c = Channel();
   }
   cid = ChanId();
 }

@@ -2,60 +2,52 @@
 
 #include <cstring>
 
-#include "textio/ChannelText.h"
-
 namespace TextIO {
+namespace {
 
-void SkipLineAcross(ChanId cid) {
-  Channel& c = *cid;
+// A slow path hands the caller's cursor to the channel, and returns the
+// channel's, a field at a time: the caller has just stored the fields one by
+// one, and a wider load of them would wait until those stores are done.
+void Give(Channel& channel, const Cursor& at) noexcept {
+  channel.cur = at.cur;
+  channel.mark = at.mark;
+  channel.end = at.end;
+  channel.result = at.result;
+}
+Cursor Taken(const Channel& channel) noexcept { return {channel.cur, channel.mark, channel.end, channel.result}; }
+
+}  // namespace
+
+Cursor Refilled(Channel& channel, const Cursor& at) {
+  Give(channel, at);
+  channel.HasByte();
+  return Taken(channel);
+}
+
+Cursor SkipLineAcross(Channel& channel, const Cursor& at) {
+  Channel& c = channel;
+  Give(c, at);
   while (c.HasByte()) {
     if (c.Mark() < c.end) {
       c.cur = c.mark + 1;
       c.result = IOResult::allRight;
-      return;
+      return Taken(c);
     }
     c.cur = c.end;
   }
   c.result = IOResult::endOfInput;
+  return Taken(c);
 }
 
-void ReadCharAcross(ChanId cid, char& ch) {
-  Channel& c = *cid;
-  if (c.HasByte()) {
-    ReadChar(cid, ch);
-    return;
-  }
-  c.result = IOResult::endOfInput;
-  ch = '\0';
-}
-
-Span Refilled(Channel* channel, const char8_t* cur) {
-  channel->cur = cur;
-  channel->HasByte();
-  return {channel->cur, channel->end};
-}
-
-Span SkipLineAcross(Channel* channel, const char8_t* cur) {
-  channel->cur = cur;
-  SkipLineAcross(ChanId(channel));
-  return {channel->cur, channel->end};
-}
-
-void ReadRestLineAcross(ChanId cid, char* s, std::size_t capacity) {
-  Channel& c = *cid;
-  bool sawCharacter = CopyToMark(c, s, capacity);
+Cursor ReadRestLineAcross(Channel& channel, const Cursor& at, char* s, std::size_t capacity) {
+  Channel& c = channel;
+  Give(c, at);
+  bool sawCharacter = c.CopyToMark(s, capacity);
   if (sawCharacter)
     c.result = IOResult::allRight;
   else
     c.result = c.cur < c.end ? IOResult::endOfLine : IOResult::endOfInput;
-}
-
-Span ReadRestLineAcross(Channel* channel, const char8_t* cur, IOResult::ReadResults result, char* s,
-                        std::size_t capacity) {
-  channel->cur = cur;
-  channel->result = result;
-  ReadRestLineAcross(ChanId(channel), s, capacity);
-  return {channel->cur, channel->end};
+  return Taken(c);
 }
 
 std::size_t ReadBytes(ChanId cid, char* s, std::size_t capacity) {
