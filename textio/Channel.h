@@ -118,3 +118,10 @@ void GiveBackUnread() noexcept;
 }  // namespace Channels
 
 constexpr ChanId::ChanId() noexcept : channel_(&Channels::closed) {}
+
+namespace IOResult {
+// The result of the last read on the channel, or on a hold's copy of its
+// cursor; asking changes nothing.
+inline ReadResults ReadResult(const Cursor& at) noexcept { return at.result; }
+inline ReadResults ReadResult(ChanId cid) noexcept { return cid->result; }
+}  // namespace IOResult

@@ -1,10 +1,5 @@
+// The module IOResult: the read results and their query, which live with the
+// channel and cursor they describe.
 #pragma once
 
 #include "textio/Channel.h"
-
-namespace IOResult {
-// The result of the last read on the channel, or on a hold's copy of its
-// cursor; asking changes nothing.
-inline ReadResults ReadResult(const Cursor& at) noexcept { return at.result; }
-inline ReadResults ReadResult(ChanId cid) noexcept { return cid->result; }
-}  // namespace IOResult
