@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,17 +19,6 @@ bool tokenTaken = true;  // since the last error
 // The longest part of a line that a message shows: a binary or generated file
 // can hold lines of megabytes.
 constexpr std::size_t shownWidth = 160;
-
-void WriteAll(const std::string& text) {
-  const char* from = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, from, left);
-    if (n <= 0) return;  // nowhere to report to: the status still tells
-    from += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
 
 // The line of `where` and a caret under its column. Control characters and
 // bytes outside ASCII show as '?', one column a byte as the column counts
@@ -81,10 +71,10 @@ void Report(Scanner::Position where, const char* format, va_list args) {
   if (errorCount >= errorLimit) {
     out += source->name;
     out += ": too many errors, stopped after " + std::to_string(errorLimit) + "\n";
-    WriteAll(out);
+    Say(out);
     throw TooManyErrors{};
   }
-  WriteAll(out);
+  Say(out);
 }
 
 }  // namespace
@@ -116,5 +106,17 @@ void Fatal(Scanner::Position where, const char* format, ...) {
 void TokenTaken() noexcept { tokenTaken = true; }
 
 int ErrorCount() noexcept { return errorCount; }
+
+void Say(std::string_view text) noexcept {
+  const char* from = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, from, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    from += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
 
 }  // namespace Diagnostics

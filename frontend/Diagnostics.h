@@ -6,6 +6,8 @@
 // line says that compiling stopped, and TooManyErrors is raised.
 #pragma once
 
+#include <string_view>
+
 #include "frontend/Position.h"
 #include "frontend/Source.h"
 
@@ -31,5 +33,9 @@ void Start(const Frontend::Source& source);
 void TokenTaken() noexcept;
 
 int ErrorCount() noexcept;
+
+// Writes `text` whole on standard error: every message of korvel's goes
+// through here. A failed write is let go; the status still tells.
+void Say(std::string_view text) noexcept;
 
 }  // namespace Diagnostics

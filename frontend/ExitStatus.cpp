@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/Diagnostics.h"
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/STextIO.h"
@@ -12,7 +13,7 @@
 namespace ExitStatus {
 namespace {
 
-void Say(const std::string& line) { [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size()); }
+using Diagnostics::Say;
 
 constexpr const char* help =
     "\n"

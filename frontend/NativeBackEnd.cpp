@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-void Say(const std::string& line) { [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size()); }
-}  // namespace
+#include "frontend/Diagnostics.h"
+
+using Diagnostics::Say;
 
 void RunNativeBackEnd(const std::vector<std::string>& arguments) {
 #ifndef KORVEL_NATIVE_BACK_END

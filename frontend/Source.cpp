@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/Diagnostics.h"
 #include "textio/Runtime.h"
 #include "textio/SeqFile.h"
 #include "textio/TextIO.h"
@@ -16,8 +17,7 @@ namespace Frontend {
 namespace {
 
 void Complain(const char* verb, const char* path, const char* reason) {
-  std::string line = std::string("korvel: cannot ") + verb + " '" + path + "': " + reason + "\n";
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  Diagnostics::Say(std::string("korvel: cannot ") + verb + " '" + path + "': " + reason + "\n");
 }
 
 const char* OpenFailure(SeqFile::OpenResults result, const char* path) {

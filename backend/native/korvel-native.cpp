@@ -21,6 +21,7 @@
 #include "backend/native/Translate.h"
 #include "frontend/CommandLine.h"
 #include "frontend/Compiler.h"
+#include "frontend/Diagnostics.h"
 #include "frontend/ExitStatus.h"
 #include "llvm/Support/raw_ostream.h"
 #include "textio/ConsoleOutput.h"
@@ -32,8 +33,7 @@ using CommandLine::Command;
 
 [[noreturn]] void Fail(const std::string& message, ExitStatus::Status status) {
   ConsoleOutput::TryFlush();
-  std::string line = "korvel: " + message + "\n";
-  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  Diagnostics::Say("korvel: " + message + "\n");
   ::_exit(status);
 }
 
