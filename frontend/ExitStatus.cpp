@@ -59,11 +59,13 @@ void Version() {
   Leave(done);
 }
 
-void Report(const Runtime::Error& error) {
+void Stop(const std::string& message, Status status) {
   Channels::GiveBackUnread();
   ConsoleOutput::TryFlush();
-  Say(std::string("korvel: ") + error.what() + "\n");
-  ::_exit(failed);
+  Say("korvel: " + message + "\n");
+  ::_exit(status);
 }
+
+void Report(const Runtime::Error& error) { Stop(error.what(), failed); }
 
 }  // namespace ExitStatus

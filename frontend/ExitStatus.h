@@ -2,6 +2,8 @@
 // that fails on the way is reported once, with the status of a failed write.
 #pragma once
 
+#include <string>
+
 #include "textio/Runtime.h"
 
 namespace ExitStatus {
@@ -14,6 +16,10 @@ enum Status : int { done = 0, mistakes = 1, cannotStart = 2, failed = 3 };
 [[noreturn]] void Usage(const char* usage);           // the usage line on standard error, status 2
 [[noreturn]] void Help(const char* usage);            // the usage and the commands on standard output
 [[noreturn]] void Version();
+
+// Ends the process with "korvel: MESSAGE" on standard error and `status`,
+// after the output written before.
+[[noreturn]] void Stop(const std::string& message, Status status);
 
 // Reports an error that escapes `body` ("korvel: MESSAGE": a failed write, a
 // read error at "?", exhausted storage) with status 3, not the frame's 1.

@@ -21,7 +21,6 @@
 #include "backend/native/Translate.h"
 #include "frontend/CommandLine.h"
 #include "frontend/Compiler.h"
-#include "frontend/Diagnostics.h"
 #include "frontend/ExitStatus.h"
 #include "llvm/Support/raw_ostream.h"
 #include "textio/ConsoleOutput.h"
@@ -31,11 +30,7 @@ namespace {
 
 using CommandLine::Command;
 
-[[noreturn]] void Fail(const std::string& message, ExitStatus::Status status) {
-  ConsoleOutput::TryFlush();
-  Diagnostics::Say("korvel: " + message + "\n");
-  ::_exit(status);
-}
+using ExitStatus::Stop;
 
 // build's -o OUT, or FILE without its .pl0. A FILE without that ending
 // names no executable: writing FILE itself would overwrite the source.
@@ -46,7 +41,7 @@ std::string OutputOf(const CommandLine::Request& request) {
   std::string_view file = request.file;
   if (file.size() > 4 && file.ends_with(".pl0") && file[file.size() - 5] != '/')
     return std::string(file.substr(0, file.size() - 4));
-  Fail("cannot name the executable for '" + request.file + "': give one with -o OUT", ExitStatus::cannotStart);
+  Stop("cannot name the executable for '" + request.file + "': give one with -o OUT", ExitStatus::cannotStart);
 }
 
 // An -o that names the source itself (a link included) would replace the
@@ -55,7 +50,7 @@ void RefuseToOverwrite(const std::string& source, const std::string& output) {
   struct stat in, out;
   if (source == "-" || ::stat(source.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
   if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    Fail("the executable '" + output + "' would overwrite the source '" + source + "'", ExitStatus::cannotStart);
+    Stop("the executable '" + output + "' would overwrite the source '" + source + "'", ExitStatus::cannotStart);
 }
 
 // The object file lives in the temporary directory only while it is linked.
@@ -109,7 +104,7 @@ void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>
   // runs, and said in one line.
   bool existed = ::access(output.c_str(), F_OK) == 0;
   int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0777);
-  if (fd < 0) Fail("cannot write '" + output + "': " + std::strerror(errno), ExitStatus::failed);
+  if (fd < 0) Stop("cannot write '" + output + "': " + std::strerror(errno), ExitStatus::failed);
   ::close(fd);
   std::vector<std::unique_ptr<TemporaryObject>> files;
   std::vector<std::string> paths;
@@ -119,7 +114,7 @@ void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>
     Native::Link(paths, output);
   } catch (const std::runtime_error& e) {
     if (!existed) ::unlink(output.c_str());
-    Fail("cannot write '" + output + "': " + e.what(), ExitStatus::failed);
+    Stop("cannot write '" + output + "': " + e.what(), ExitStatus::failed);
   }
 }
 
@@ -158,7 +153,7 @@ void Body() {
       Native::RunInJit(std::move(module), std::move(context));
     }
   } catch (const std::runtime_error& e) {
-    Fail(e.what(), ExitStatus::failed);
+    Stop(e.what(), ExitStatus::failed);
   }
   ExitStatus::Leave(ExitStatus::done);
 }
