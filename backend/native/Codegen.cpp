@@ -73,10 +73,12 @@ unsigned Processors() {
   return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
-                                                       const std::vector<std::vector<llvm::Function*>>& pieces,
-                                                       unsigned parts) {
-  // Largest piece first, each to the partition with the fewest instructions.
+namespace {
+
+using PartOf = std::unordered_map<const llvm::Function*, unsigned>;
+
+// Largest piece first, each to the partition with the fewest instructions.
+PartOf Partition(const std::vector<std::vector<llvm::Function*>>& pieces, unsigned parts) {
   std::vector<std::pair<std::size_t, std::size_t>> sizes;  // instructions, piece
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::size_t n = 0;
@@ -84,45 +86,51 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
     sizes.emplace_back(n, i);
   }
   std::sort(sizes.begin(), sizes.end(), std::greater<>());
-  parts = static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, pieces.size()));
   std::vector<std::size_t> load(parts, 0);
-  std::unordered_map<const llvm::Function*, unsigned> partOf;
+  PartOf partOf;
   for (auto [n, i] : sizes) {
     auto part = static_cast<unsigned>(std::min_element(load.begin(), load.end()) - load.begin());
     load[part] += n;
     for (const llvm::Function* f : pieces[i]) partOf[f] = part;
   }
+  return partOf;
+}
 
-  // The partitions that use a value: none stands for a use that is not in a
-  // function, which keeps the value where all partitions can reach it.
-  constexpr unsigned anywhere = ~0u;
-  auto usedIn = [&](const llvm::Value& v) {
-    std::vector<unsigned> found;
-    std::vector<const llvm::User*> users(v.user_begin(), v.user_end());
-    while (!users.empty()) {
-      const llvm::User* u = users.back();
-      users.pop_back();
-      if (const auto* i = llvm::dyn_cast<llvm::Instruction>(u)) {
-        auto at = partOf.find(i->getFunction());
-        found.push_back(at == partOf.end() ? anywhere : at->second);
-      } else if (llvm::isa<llvm::ConstantExpr>(u)) {
-        users.insert(users.end(), u->user_begin(), u->user_end());
-      } else {
-        found.push_back(anywhere);
-      }
+// The partitions that use a value: `anywhere` stands for a use that is not
+// in a function, which keeps the value where all partitions can reach it.
+constexpr unsigned anywhere = ~0u;
+std::vector<unsigned> UsedIn(const llvm::Value& v, const PartOf& partOf) {
+  std::vector<unsigned> found;
+  std::vector<const llvm::User*> users(v.user_begin(), v.user_end());
+  while (!users.empty()) {
+    const llvm::User* u = users.back();
+    users.pop_back();
+    if (const auto* i = llvm::dyn_cast<llvm::Instruction>(u)) {
+      auto at = partOf.find(i->getFunction());
+      found.push_back(at == partOf.end() ? anywhere : at->second);
+    } else if (llvm::isa<llvm::ConstantExpr>(u)) {
+      users.insert(users.end(), u->user_begin(), u->user_end());
+    } else {
+      found.push_back(anywhere);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
-  };
-  // A local value that only its own partition uses stays local, open to the
-  // optimiser as in a whole module. One that another partition uses becomes
-  // hidden and external, and a dot in its new name keeps it apart from
-  // every name of the runtime. Variables live in the partition that uses
-  // them, or the first when several do.
-  std::unordered_map<std::string, unsigned> ownerByName;
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+using OwnerByName = std::unordered_map<std::string, unsigned>;
+
+// The partition that defines each function and variable. A local value that
+// only its own partition uses stays local, open to the optimiser as in a
+// whole module. One that another partition uses becomes hidden and
+// external, and a dot in its new name keeps it apart from every name of the
+// runtime. Variables live in the partition that uses them, or the first when
+// several do.
+OwnerByName PlaceDefinitions(llvm::Module& module, const PartOf& partOf) {
+  OwnerByName ownerByName;
   auto place = [&](llvm::GlobalValue& v, unsigned owner) {
-    std::vector<unsigned> users = usedIn(v);
+    std::vector<unsigned> users = UsedIn(v, partOf);
     if (llvm::isa<llvm::GlobalVariable>(v)) owner = users.size() == 1 && users[0] != anywhere ? users[0] : 0;
     if (v.hasLocalLinkage() && (users.size() > 1 || (users.size() == 1 && users[0] != owner))) {
       v.setLinkage(llvm::GlobalValue::ExternalLinkage);
@@ -138,48 +146,61 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
     }
   for (llvm::GlobalVariable& g : module.globals())
     if (!g.isDeclaration()) place(g, 0);
+  return ownerByName;
+}
 
+// One partition: the module read into a context of its own, lazily, with
+// the bodies of its own functions alone, optimised and emitted.
+void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByName& ownerByName, unsigned part,
+                      llvm::SmallVectorImpl<char>& object) {
+  llvm::LLVMContext context;
+  llvm::MemoryBufferRef buffer(llvm::StringRef(bitcode.data(), bitcode.size()), "partition");
+  auto read = llvm::getLazyBitcodeModule(buffer, context);
+  if (!read) throw std::runtime_error("internal error: a partition does not read: " + llvm::toString(read.takeError()));
+  std::unique_ptr<llvm::Module> own = std::move(*read);
+  // Another partition's definitions: an external one becomes a declaration,
+  // a local one goes, as nothing here uses it.
+  std::vector<llvm::GlobalValue*> others;
+  for (llvm::Function& f : *own)
+    if (!f.isDeclaration() && ownerByName.at(f.getName().str()) != part) others.push_back(&f);
+  for (llvm::GlobalVariable& g : own->globals())
+    if (!g.isDeclaration() && ownerByName.at(g.getName().str()) != part) others.push_back(&g);
+  std::vector<llvm::GlobalValue*> gone;
+  for (llvm::GlobalValue* v : others) {
+    if (v->hasLocalLinkage()) gone.push_back(v);
+    if (auto* f = llvm::dyn_cast<llvm::Function>(v)) f->deleteBody();
+    else llvm::cast<llvm::GlobalVariable>(v)->setInitializer(nullptr);
+  }
+  if (llvm::Error e = own->materializeAll())
+    throw std::runtime_error("internal error: a partition does not read: " + llvm::toString(std::move(e)));
+  for (llvm::GlobalValue* v : gone) {
+    if (!v->use_empty())
+      throw std::runtime_error("internal error: a partition uses another's local " + v->getName().str());
+    v->eraseFromParent();
+  }
+  auto machine = BuildTarget();
+  Optimise(*own, *machine);
+  EmitObject(*own, *machine, object);
+}
+
+}  // namespace
+
+std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
+                                                       const std::vector<std::vector<llvm::Function*>>& pieces,
+                                                       unsigned parts) {
+  parts = static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, pieces.size()));
+  const OwnerByName ownerByName = PlaceDefinitions(module, Partition(pieces, parts));
   llvm::SmallVector<char, 0> bitcode;
   {
     llvm::raw_svector_ostream out(bitcode);
     llvm::WriteBitcodeToFile(module, out);
   }
 
-  // Each partition reads the module into a context of its own, lazily, and
-  // brings in the bodies of its own functions alone.
   std::vector<llvm::SmallVector<char, 0>> objects(parts);
   std::vector<std::exception_ptr> problems(parts);
   auto compile = [&](unsigned part) {
     try {
-      llvm::LLVMContext context;
-      llvm::MemoryBufferRef buffer(llvm::StringRef(bitcode.data(), bitcode.size()), "partition");
-      auto read = llvm::getLazyBitcodeModule(buffer, context);
-      if (!read)
-        throw std::runtime_error("internal error: a partition does not read: " + llvm::toString(read.takeError()));
-      std::unique_ptr<llvm::Module> own = std::move(*read);
-      // Another partition's definitions: an external one becomes a
-      // declaration, a local one goes, as nothing here uses it.
-      std::vector<llvm::GlobalValue*> others;
-      for (llvm::Function& f : *own)
-        if (!f.isDeclaration() && ownerByName.at(f.getName().str()) != part) others.push_back(&f);
-      for (llvm::GlobalVariable& g : own->globals())
-        if (!g.isDeclaration() && ownerByName.at(g.getName().str()) != part) others.push_back(&g);
-      std::vector<llvm::GlobalValue*> gone;
-      for (llvm::GlobalValue* v : others) {
-        if (v->hasLocalLinkage()) gone.push_back(v);
-        if (auto* f = llvm::dyn_cast<llvm::Function>(v)) f->deleteBody();
-        else llvm::cast<llvm::GlobalVariable>(v)->setInitializer(nullptr);
-      }
-      if (llvm::Error e = own->materializeAll())
-        throw std::runtime_error("internal error: a partition does not read: " + llvm::toString(std::move(e)));
-      for (llvm::GlobalValue* v : gone) {
-        if (!v->use_empty())
-          throw std::runtime_error("internal error: a partition uses another's local " + v->getName().str());
-        v->eraseFromParent();
-      }
-      auto machine = BuildTarget();
-      Optimise(*own, *machine);
-      EmitObject(*own, *machine, objects[part]);
+      CompilePartition(bitcode, ownerByName, part, objects[part]);
     } catch (...) {
       problems[part] = std::current_exception();
     }
