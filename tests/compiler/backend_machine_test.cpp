@@ -383,12 +383,14 @@ std::string DeepCalls() {
          ";\nbegin\n  depth := depth + 1; if depth >= 100000 then ! depth;\n  call p\nend;\nbegin call p end.\n";
 }
 
-TEST(Superinstructions, ArithmeticAgreesInEveryMode) {
-  Case c = ArithmeticInEveryMode();
+// The case runs to its end every way, writing what it expects.
+void ExpectOutput(const Case& c) {
   Outcome o = RunEveryWay(Generate(c.source));
   EXPECT_EQ(o.out, c.expected);
   EXPECT_EQ(o.status, 0) << o.error;
 }
+
+TEST(Superinstructions, ArithmeticAgreesInEveryMode) { ExpectOutput(ArithmeticInEveryMode()); }
 
 TEST(Superinstructions, ArithmeticFailsAtItsOperator) {
   for (const Case& c : ArithmeticFailures()) {
@@ -407,32 +409,13 @@ TEST(Superinstructions, NegationAndMoves) {
   EXPECT_EQ(o.status, RunErrors::status);
 }
 
-TEST(Superinstructions, ConditionsAgreeInEveryMode) {
-  Case c = ConditionsInEveryMode();
-  Outcome o = RunEveryWay(Generate(c.source));
-  EXPECT_EQ(o.out, c.expected);
-  EXPECT_EQ(o.status, 0) << o.error;
-}
+TEST(Superinstructions, ConditionsAgreeInEveryMode) { ExpectOutput(ConditionsInEveryMode()); }
 
-TEST(Superinstructions, LoopsAgreeInEveryShape) {
-  Case c = Loops();
-  Outcome o = RunEveryWay(Generate(c.source));
-  EXPECT_EQ(o.out, c.expected);
-  EXPECT_EQ(o.status, 0) << o.error;
-}
+TEST(Superinstructions, LoopsAgreeInEveryShape) { ExpectOutput(Loops()); }
 
-TEST(Superinstructions, ConstantsOfCopiedConditionsStay) {
-  Case c = ManyConstantLoops();
-  Outcome o = RunEveryWay(Generate(c.source));
-  EXPECT_EQ(o.out, c.expected);
-  EXPECT_EQ(o.status, 0) << o.error;
-}
+TEST(Superinstructions, ConstantsOfCopiedConditionsStay) { ExpectOutput(ManyConstantLoops()); }
 
-TEST(Superinstructions, OuterFramesAndCalls) {
-  Outcome o = RunEveryWay(Generate(outerFrames.source));
-  EXPECT_EQ(o.out, outerFrames.expected);
-  EXPECT_EQ(o.status, 0) << o.error;
-}
+TEST(Superinstructions, OuterFramesAndCalls) { ExpectOutput(outerFrames); }
 
 TEST(Machines, ReadsAndItsErrors) {
   PCode::Code code = Generate(reads);
