@@ -69,7 +69,8 @@ std::string UnopenableName(Unopenable u) {
 void PrintTo(Unopenable u, std::ostream* os) { *os << UnopenableName(u); }
 
 // Root reads any file, so the unreadable input is tried by an unprivileged
-// user, with a copy of the program where that user may run it.
+// user, with a copy of the program (and of the shared libraries it loads)
+// where that user may run it: the build's own folders may be closed to others.
 Outcome RunUnreadable(const Subject& s, const TempDir& dir) {
   Launch launch = LaunchIn(s, dir.path());
   fs::path program = ProgramPath(s.program);
@@ -80,6 +81,9 @@ Outcome RunUnreadable(const Subject& s, const TempDir& dir) {
     dir.MakeDir("bin");
     fs::copy_file(program, dir.path() / "bin" / s.program);
     program = dir.path() / "bin" / s.program;
+    for (const std::string& library : SharedLibraries())
+      fs::copy_file(library, dir.path() / "bin" / fs::path(library).filename());
+    launch.environment.push_back("LD_LIBRARY_PATH=" + (dir.path() / "bin").string());
   }
   return RunProgram(program.string(), launch);
 }

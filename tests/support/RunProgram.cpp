@@ -13,10 +13,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace testing_support {
@@ -26,6 +28,10 @@ namespace {
 // Where this configuration of the build put each program that tests run.
 const std::map<std::string, std::string> programPaths = {
 #include "ProgramPaths.inc"
+};
+
+const std::vector<std::string> sharedLibraries = {
+#include "SharedLibraries.inc"
 };
 
 void Pipe(int (&ends)[2]) {
@@ -65,6 +71,8 @@ std::string ProgramPath(const std::string& name) {
   return found->second;
 }
 
+const std::vector<std::string>& SharedLibraries() { return sharedLibraries; }
+
 Process::Process(const std::string& program, const Launch& launch)
     : terminal_(launch.terminal),
       deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds)) {
@@ -78,6 +86,16 @@ Process::Process(const std::string& program, const Launch& launch)
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> settings = launch.environment;
+  for (char** setting = environ; *setting; ++setting) {
+    std::string_view name(*setting, std::strcspn(*setting, "=") + 1);  // with its '='
+    bool replaced = false;
+    for (const std::string& own : launch.environment) replaced |= own.starts_with(name);
+    if (!replaced) settings.emplace_back(*setting);
+  }
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
 
   uid_t uid = 0;
   gid_t gid = 0;
@@ -130,7 +148,7 @@ Process::Process(const std::string& program, const Launch& launch)
     if (launch.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
     if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
     if (!launch.user.empty() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   for (int* fd : {&childIn, &childOut, &childErr, &slave}) Close(*fd);

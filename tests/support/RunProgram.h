@@ -43,6 +43,7 @@ struct Launch {
   std::optional<Redirect> in = {}, out = {}, err = {};  // instead of input and capture
   bool terminal = false;  // standard input and output on a pseudo-terminal with its echo off
   std::string user = {};  // run as this user instead of the test's
+  std::vector<std::string> environment = {};  // NAME=VALUE, in place of the test's own of that name
   rlim_t fileSizeLimit = RLIM_INFINITY;
   int timeoutSeconds = 60;
 };
@@ -50,6 +51,10 @@ struct Launch {
 // The full path of a program of this build, by its name ("korvel1"); a name
 // with a '/' is a path already.
 std::string ProgramPath(const std::string& name);
+
+// The shared libraries of this build that its programs load: none when the
+// libraries are static.
+const std::vector<std::string>& SharedLibraries();
 
 // A started program. On a terminal, output shows each line end as CR LF, and
 // input is typed: the terminal's end-of-file key is '\x04'.
