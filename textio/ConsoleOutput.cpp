@@ -13,8 +13,18 @@
 namespace ConsoleOutput {
 namespace {
 
+// The buffer starts half a page into an aligned block. Every input buffer
+// starts a page, and a per-character copy loads a character whose address
+// shares its low 12 bits with that of a character stored a few steps before
+// whenever the output runs a few bytes ahead of the input (as after a short
+// banner); the processor takes such a load for one that depends on the store,
+// and the loop runs a twentieth slower. Half a page apart, that takes an
+// output 2 KiB ahead of its input. Cache-line aligned, the kernel still copies
+// at full speed.
 constexpr std::size_t capacity = 128 * 1024;
-alignas(4096) char8_t storage[capacity];  // aligned: the kernel copies aligned buffers faster
+constexpr std::size_t halfPage = 2048;
+alignas(4096) char8_t block[halfPage + capacity];
+constexpr char8_t* storage = block + halfPage;
 char writeError[128] = "write error";
 bool failed = false;  // once a write has failed, output is dropped
 
