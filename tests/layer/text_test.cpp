@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console_capture.h"
+#include "textio/Hold.h"
 #include "textio/NumberIO.h"
 #include "textio/Runtime.h"
 #include "textio/STextIO.h"
@@ -89,6 +90,20 @@ TEST(STextIO, WritesBuffersUpToTheirNulAndLiteralsWhole) {
               STextIO::WriteChar('\0');
             }),
             std::string("abcxyLeaving .... bye ! \n\0", 26));
+}
+
+// A flush before a prompt keeps the buffer's place; what follows runs on to
+// the buffer's end and starts again at its beginning, several times over.
+TEST(STextIO, OutputAfterAFlushInMidBufferComesWholeAndInOrder) {
+  std::string expected = "prompt: ";
+  for (int i = 0; i < 400000; ++i) expected += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(CaptureOutput([] {
+              STextIO::WriteString("prompt: ");
+              ConsoleOutput::Flush();
+              STextIO::Hold console;
+              for (int i = 0; i < 400000; ++i) STextIO::WriteChar(console, static_cast<char>('a' + i % 26));
+            }),
+            expected);
 }
 
 struct ReadStringCase {
