@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestsAsProgram.h"
 #include "backend/CodeGen.h"
 #include "backend/Machine.h"
 #include "backend/RunErrors.h"
@@ -468,17 +469,12 @@ TEST(Superinstructions, EveryFormIsTested) {
   }
 }
 
-int testsStatus = 1;
 void RunTests() {
   RunErrors::SetSourceName(sourceName);
-  testsStatus = RUN_ALL_TESTS();
+  testing_support::RunAllTests();
 }
 const Runtime::Program program{"backend_machine_test", RunTests, {"Syntax", "Scanner"}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  int status = Runtime::Run(argc, argv);
-  return status != 0 ? status : testsStatus;
-}
+int main(int argc, char** argv) { return testing_support::RunTestsAsProgram(argc, argv); }

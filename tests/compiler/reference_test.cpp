@@ -11,6 +11,7 @@
 #include "ProgramTable.h"
 #include "RandomProgram.h"
 #include "ReferenceEvaluator.h"
+#include "TestsAsProgram.h"
 #include "frontend/Compiler.h"
 #include "textio/Runtime.h"
 
@@ -76,14 +77,8 @@ int RandomProgramCount() {
 INSTANTIATE_TEST_SUITE_P(RandomPrograms, ReferenceAgainstKorvel, ::testing::Range(1, 1 + RandomProgramCount()),
                          [](const auto& info) { return "seed" + std::to_string(info.param); });
 
-int testsStatus = 1;
-void RunTests() { testsStatus = RUN_ALL_TESTS(); }
-const Runtime::Program program{"reference_test", RunTests, {"Syntax", "Scanner"}};
+const Runtime::Program program{"reference_test", testing_support::RunAllTests, {"Syntax", "Scanner"}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  int status = Runtime::Run(argc, argv);
-  return status != 0 ? status : testsStatus;
-}
+int main(int argc, char** argv) { return testing_support::RunTestsAsProgram(argc, argv); }

@@ -9,6 +9,7 @@
 #include <map>
 #include <type_traits>
 
+#include "TestsAsProgram.h"
 #include "textio/Runtime.h"
 #include "test_scanner.h"
 #include "tree/Belvano.h"
@@ -107,14 +108,8 @@ TEST(Sentinels, StayAsTheyWereWhileNodesAreMade) {
   EXPECT_EQ(noExpression->kind, Kind::none);
 }
 
-int testsStatus = 1;
-void Body() { testsStatus = RUN_ALL_TESTS(); }
-const Runtime::Program client{"belvano_client", Body, {"Belvano"}};
+const Runtime::Program client{"belvano_client", testing_support::RunAllTests, {"Belvano"}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  int status = Runtime::Run(argc, argv);
-  return status != 0 ? status : testsStatus;
-}
+int main(int argc, char** argv) { return testing_support::RunTestsAsProgram(argc, argv); }
