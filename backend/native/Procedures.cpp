@@ -139,10 +139,9 @@ void MarkRecursive(std::vector<Procedure>& procedures, const std::vector<Uses>& 
         continue;
       }
       if (low[p] == index[p]) {
-        std::size_t members = 0;
         std::size_t top = stack.size();
         while (stack[--top] != p) {}
-        members = stack.size() - top;
+        std::size_t members = stack.size() - top;
         for (std::size_t k = top; k < stack.size(); ++k) {
           onStack[stack[k]] = false;
           if (members > 1) procedures[stack[k]].recursive = true;

@@ -18,6 +18,12 @@
 namespace Native {
 namespace {
 
+// True for a constant 0 or false.
+bool IsZero(const llvm::Value* v) {
+  const auto* known = llvm::dyn_cast<llvm::ConstantInt>(v);
+  return known && known->isZero();
+}
+
 using Syntax::As;
 using RunErrors::Error;
 
@@ -191,7 +197,7 @@ private:
   // would take the position through a phi, whose constants the register
   // allocator then sets up on the path where nothing fails.
   void FailIf(llvm::Value* condition, Error error, Belvano::Origin where) {
-    if (auto* known = llvm::dyn_cast<llvm::ConstantInt>(condition); known && known->isZero()) return;
+    if (IsZero(condition)) return;
     auto* failed = llvm::BasicBlock::Create(context_, "fail", function_);
     auto* go = llvm::BasicBlock::Create(context_, "ok", function_);
     builder_.CreateCondBr(condition, failed, go, unlikely_);
@@ -376,13 +382,10 @@ private:
       case K(Syntax::divide): {
         // The comparisons fold where an operand is a constant.
         FailIf(builder_.CreateICmpEQ(right, builder_.getInt64(0)), Error::divisionByZero, at);
-        if (auto* d = llvm::dyn_cast<llvm::ConstantInt>(right); d && d->isZero()) return builder_.getInt64(0);
+        if (IsZero(right)) return builder_.getInt64(0);
         llvm::Value* most = builder_.CreateICmpEQ(left, builder_.getInt64(std::uint64_t{1} << 63));
         llvm::Value* minusOne = builder_.CreateICmpEQ(right, builder_.getInt64(~std::uint64_t{0}));
-        auto isFalse = [](llvm::Value* v) {
-          return llvm::isa<llvm::ConstantInt>(v) && llvm::cast<llvm::ConstantInt>(v)->isZero();
-        };
-        FailIf(isFalse(most) || isFalse(minusOne) ? builder_.getFalse() : builder_.CreateAnd(most, minusOne),
+        FailIf(IsZero(most) || IsZero(minusOne) ? builder_.getFalse() : builder_.CreateAnd(most, minusOne),
                Error::overflow, at);
         if (llvm::isa<llvm::ConstantInt>(left) && llvm::isa<llvm::ConstantInt>(right)) {
           auto n = static_cast<std::uint64_t>(llvm::cast<llvm::ConstantInt>(left)->getSExtValue());

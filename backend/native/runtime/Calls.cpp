@@ -36,11 +36,12 @@ const char* programName = "korvel";
 // times the bytes of the machine's frame of the same procedure (a return
 // address and saved registers beside few variables); four times is room
 // enough for all but frames full of spilled temporaries, which the stack
-// limit then stops earlier.
+// limit then stops earlier. Each part is bounded by `most`, which no mapping
+// reaches, so the sum cannot wrap and too large a stack fails to map.
+constexpr std::uint64_t most = std::uint64_t{1} << 46;
 std::size_t StackBytes(std::uint64_t stackWords, std::uint64_t reserveBytes) {
-  constexpr std::uint64_t most = std::uint64_t{1} << 46;
   std::uint64_t bytes = stackWords < most / 32 ? 32 * stackWords : most;
-  return static_cast<std::size_t>(bytes + std::min(reserveBytes, most));
+  return static_cast<std::size_t>(bytes + reserveBytes);
 }
 
 struct Job {
@@ -81,7 +82,7 @@ namespace NativeRuntime {
 void SetProgramName(const char* name) noexcept { programName = name; }
 
 void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes) {
-  reserveBytes = std::min<std::uint64_t>(reserveBytes, std::uint64_t{1} << 46);
+  reserveBytes = std::min(reserveBytes, most);
   const std::size_t stackSize = StackBytes(stackWords, reserveBytes);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
