@@ -39,10 +39,21 @@ Position previousEnd;   // just after the token before it: where a missing symbo
 int nesting = 0;
 Keep keep = Keep::tree;
 
-void Next() {
+Symbol previous = Symbol::endOfInput;  // the symbol of the token before the current one
+
+// Moves to the next token. A lone ':' is reported as it comes, as a ":=" that
+// lost its '=', except where the rule that takes it says more (`Colon::mine`).
+enum class Colon { reported, mine };
+void Scan(Colon colon) {
+  token = Scanner::Next();
+  if (colon == Colon::reported && Scanner::IsLoneColon(token))
+    Diagnostics::Error(token.where, "%s", Scanner::loneColonMessage);
+}
+void Next(Colon colon = Colon::reported) {
   Diagnostics::TokenTaken();
   previousEnd = Position(token.where.Line(), token.where.Column() + static_cast<std::uint32_t>(token.text.size()));
-  token = Scanner::Next();
+  previous = token.symbol;
+  Scan(colon);
 }
 
 bool In(Set s) { return (s & Of(token.symbol)) != 0; }
@@ -163,8 +174,11 @@ struct Value {
   int height;
 };
 
+// Every walker of expressions goes down the left operands by a loop and
+// recurses only into the right ones, so a long chain a + b + c + ... is as
+// high as its highest right operand, and only parentheses make it higher.
 Value Operation(Position at, Kind kind, Value left, Value right) {
-  int height = std::max(left.height, right.height) + 1;
+  int height = std::max(left.height, right.height + 1);
   if (height > maxNesting)
     Diagnostics::Fatal(at, "expression nested deeper than %d levels", maxNesting);
   return {Syntax::NewOperation(at.Word(), kind, left.node, right.node), height};
@@ -210,6 +224,20 @@ Value Factor(Set follow) {
       Value inner = Expr(follow | Of(Symbol::rightParen));
       Expect(Symbol::rightParen, follow, "to close the '('", at);
       return inner;
+    }
+    case Symbol::plus:
+    case Symbol::minus: {  // "3 * -2": say where the sign may stand, and read on as if it were there
+      Nested nested;
+      char sign = token.symbol == Symbol::minus ? '-' : '+';
+      Next();
+      if ((token.symbol == Symbol::number || token.symbol == Symbol::identifier) && token.text.size() <= 40)
+        Diagnostics::Error(at, "a sign may only begin an expression: write (%c%.*s)", sign,
+                           static_cast<int>(token.text.size()), token.text.data());
+      else
+        Diagnostics::Error(at, "a sign may only begin an expression: put it in parentheses");
+      Value operand = Factor(follow);
+      if (sign == '+') return operand;
+      return Operation(at, Syntax::negate, operand, {Belvano::NoExpression(), 0});
     }
     default:
       if (IsMissing(follow)) {
@@ -300,6 +328,13 @@ Statement Assignment(Set follow) {
   Position namePosition = token.where;
   Syntax::Name* name = token.name;
   Next();
+  if (token.symbol != Symbol::becomes && token.symbol != Symbol::equal) {  // "p;": a call without its keyword
+    Declaration d = name->binding;
+    if (d && d->kind == Syntax::procedure) {
+      Diagnostics::Error(namePosition, "use 'call %.*s' to call a procedure", ShownLength(name), name->text);
+      return &Syntax::NewCall(namePosition.Word(), Syntax::As<Syntax::ProcedureNode>(d))->head;
+    }
+  }
   const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
   Position at = token.where;
   if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
@@ -385,6 +420,13 @@ Statement ParseStatement(Set follow) {
     case Symbol::beginSym: s = Compound(follow); break;
     case Symbol::ifSym:
     case Symbol::whileSym: s = Conditional(follow); break;
+    case Symbol::elseSym:
+      if (previous == Symbol::semicolon) {  // "if c then s; else t": the else part is read, and said once
+        Diagnostics::Error(token.where, "unexpected 'else': the ';' before it ends the 'if'");
+        Next();
+        s = ParseStatement(follow);
+      }
+      break;
     default: break;  // the empty statement
   }
   if (!In(follow | Of(Symbol::endOfInput))) {
@@ -428,6 +470,21 @@ void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
   Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
 }
 
+// "var x: integer" or "var x:, y": a ':' after a variable's name, and the
+// type's name after it, are passed over with one message, so the names that
+// follow are declared as written.
+void TypeMark(const Syntax::Name* variable) {
+  Position at = token.where;
+  Next();
+  if (token.symbol == Symbol::identifier) {
+    Diagnostics::Error(at, "unexpected ': %.*s' after '%.*s': PL/0 declares no types", ShownLength(token.name),
+                       token.name->text, ShownLength(variable), variable->text);
+    Next();
+  } else {
+    Diagnostics::Error(at, "unexpected ':' after '%.*s'", ShownLength(variable), variable->text);
+  }
+}
+
 // var ident { "," ident } ";"
 void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
   const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
@@ -438,10 +495,12 @@ void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
       continue;
     }
     Position at = token.where;
-    Syntax::VariableNode* v = Syntax::NewVariable(at.Word(), token.name, block->level, block->frameSize++);
-    Scope::Declare(token.name, &v->head, at);
+    Syntax::Name* name = token.name;
+    Syntax::VariableNode* v = Syntax::NewVariable(at.Word(), name, block->level, block->frameSize++);
+    Scope::Declare(name, &v->head, at);
     list.Append(Belvano::NewDeclSequence(at.Word()), &v->head);
-    Next();
+    Next(Colon::mine);
+    if (Scanner::IsLoneColon(token)) TypeMark(name);
   } while (token.symbol == Symbol::comma);
   Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
 }
@@ -499,7 +558,8 @@ Syntax::ProcedureNode* ParseProgram(Keep what) {
   keep = what;
   nesting = 0;
   previousEnd = Position(1, 1);
-  token = Scanner::Next();
+  previous = Symbol::endOfInput;
+  Scan(Colon::reported);
   Syntax::ProcedureNode* program = Syntax::NewProcedure(Position(1, 1).Word(), Syntax::program, nullptr, 0);
   if (token.symbol == Symbol::endOfInput) {
     Diagnostics::Error(token.where, "the program is empty: expected a block and a final '.'");

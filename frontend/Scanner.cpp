@@ -181,9 +181,9 @@ Token Next() {
             symbol = *p == '=' ? (++p, Symbol::greaterOrEqual) : Symbol::greater;
             break;
           case ':':
-            // A lone ':' can only have meant ":="; saying so once beats a second error at what follows.
+            // A lone ':' can only have meant ":=", but what to say about it
+            // depends on where it stands, which the reader of the token knows.
             if (*p == '=') ++p;
-            else Diagnostics::Error(Here(start), "expected ':=' (a ':' alone means nothing)");
             symbol = Symbol::becomes;
             break;
           case '(':

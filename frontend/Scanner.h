@@ -35,6 +35,12 @@ struct Token {
   Syntax::Name* name;       // of an identifier
 };
 
+// A ':' not followed by '=' comes as `becomes` written ":", unreported: in an
+// assignment it can only have meant ":=" (loneColonMessage), in a declaration
+// it is a type's mark from another language.
+inline bool IsLoneColon(const Token& t) noexcept { return t.symbol == Symbol::becomes && t.text.size() == 1; }
+inline constexpr const char* loneColonMessage = "expected ':=' (a ':' alone means nothing)";
+
 // Starts reading `source` from its first byte; the table of names is emptied.
 void Start(const Frontend::Source& source);
 

@@ -10,6 +10,7 @@ bool ListTokens(const Frontend::Source& source) {
   Scanner::Start(source);
   try {
     for (Scanner::Token t = Scanner::Next(); t.symbol != Scanner::Symbol::endOfInput; t = Scanner::Next()) {
+      if (Scanner::IsLoneColon(t)) Diagnostics::Error(t.where, "%s", Scanner::loneColonMessage);
       WriteDecimal(false, t.where.Line(), 0);
       STextIO::WriteChar(':');
       WriteDecimal(false, t.where.Column(), 0);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "frontend/Position.h"
 #include "textio/Decimal.h"
@@ -46,21 +47,30 @@ std::string_view ExpressionKind(Kind kind) {
   return names[static_cast<std::uint32_t>(kind) - static_cast<std::uint32_t>(negate)];
 }
 
+// A chain such as a + b + c leans left, as deep as it is long: the walk goes
+// down the left operands by a loop and recurses only into the right ones.
 void ShowExpression(Expression e, int depth) {
-  if (e->kind == number) {
-    Line(depth, "number", e->origin);
-    Detail(NumberValue(e));
-  } else if (e->kind == reference) {
-    Line(depth, "reference", e->origin);
-    Detail(NameOf(As<ReferenceNode>(e)->declaration));
-  } else {
-    Line(depth, ExpressionKind(e->kind), e->origin);
+  std::vector<Expression> spine;
+  for (; e->kind != number && e->kind != reference; e = e->link1) {
+    Line(depth + static_cast<int>(spine.size()), ExpressionKind(e->kind), e->origin);
     STextIO::WriteLn();
-    ShowExpression(e->link1, depth + 1);
-    if (e->link2 != Belvano::NoExpression()) ShowExpression(e->link2, depth + 1);
-    return;
+    spine.push_back(e);
+  }
+  int leafDepth = depth + static_cast<int>(spine.size());
+  if (e->kind == number) {
+    Line(leafDepth, "number", e->origin);
+    Detail(NumberValue(e));
+  } else {
+    Line(leafDepth, "reference", e->origin);
+    Detail(NameOf(As<ReferenceNode>(e)->declaration));
   }
   STextIO::WriteLn();
+  while (!spine.empty()) {
+    Expression operation = spine.back();
+    spine.pop_back();
+    if (operation->link2 != Belvano::NoExpression())
+      ShowExpression(operation->link2, depth + static_cast<int>(spine.size()) + 1);
+  }
 }
 
 void ShowStatement(Statement s, int depth);

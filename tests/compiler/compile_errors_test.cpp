@@ -103,6 +103,21 @@ const std::vector<WrongProgram> wrongPrograms = {
     {"unexpectedAfterAStatement", "begin ! 1 ) end.", {{1, 11, "unexpected ')' after the statement"}}},
     {"textAfterTheFinalPeriod", "begin end. x", {{1, 12, "unexpected 'x' after the program's final '.'"}}},
 
+    // Habits of other languages: one message each, and what follows is read as written.
+    {"strayColonInADeclaration", "var x:, y;\nprocedure p;\nbegin y := 1 end;\nbegin call p end.\n",
+     {{1, 6, "unexpected ':' after 'x'"}}},
+    {"typeInADeclaration", "var x: integer, y;\nbegin x := 1; y := x end.\n",
+     {{1, 6, "unexpected ': integer' after 'x': PL/0 declares no types"}}},
+    {"loneColonInAnAssignment", "var x; begin x : 1; ! x end.", {{1, 16, "expected ':=' (a ':' alone means nothing)"}}},
+    {"signAfterAnOperator", "var x; begin x := 3 * -2; ! x end.",
+     {{1, 23, "a sign may only begin an expression: write (-2)"}}},
+    {"signBeforeAParenthesis", "begin ! 3 * -(2 + 1) end.",
+     {{1, 13, "a sign may only begin an expression: put it in parentheses"}}},
+    {"procedureWithoutCall", "var x; procedure p; x := 1; begin p; ! x end.",
+     {{1, 35, "use 'call p' to call a procedure"}}},
+    {"semicolonBeforeElse", "var x; begin if x = 0 then ! 1; else ! 2 end.",
+     {{1, 33, "unexpected 'else': the ';' before it ends the 'if'"}}},
+
     // Names.
     {"undeclaredName", "begin x := 1 end.", {{1, 7, "'x' is not declared"}}},
     {"declaredTwice", "var x, x; begin end.", {{1, 8, "'x' is already declared in this block"}}},
@@ -179,6 +194,26 @@ const DeepCase deepCases[] = {
     {"parentheses", "begin ! " + Repeat("(", 10000) + "7" + Repeat(")", 10000) + " end.", "7\n"},
     {"ifThen", "var x; begin " + Repeat("if x = 0 then ", 10000) + "! 5 end.", "5\n"},
 };
+
+// A flat chain of operators is no nesting: its walkers loop down its left
+// side, so it runs whatever its length; parentheses are still bounded.
+TEST(FlatChains, RunWhateverTheirLength) {
+  struct Chain {
+    std::string source;
+    std::string output;
+  };
+  const Chain chains[] = {
+      {"begin ! 0" + Repeat(" + 1", 100000) + " end.", "100000\n"},
+      {"var x; begin x := 1; x := x" + Repeat(" * 1", 100000) + Repeat(" - 1", 1000) + "; ! x end.", "-999\n"},
+      {"begin if 1" + Repeat(" + 1", 100000) + " = 100001 then ! 1 end.", "1\n"},
+  };
+  for (const Chain& c : chains) {
+    testing_support::Outcome o = RunKorvel({"run"}, c.source);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, c.output);
+    EXPECT_EQ(o.status, 0);
+  }
+}
 
 void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
 
