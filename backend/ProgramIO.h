@@ -17,9 +17,10 @@ inline void Write(std::int64_t value) {
   ConsoleOutput::Put(first, static_cast<std::size_t>(end - first));
 }
 
-// The next whole number of standard input. Bad input, a number outside 64
-// bits or the end of the input ends the program with a run-time error at
-// `where`.
+// The next whole number of standard input, after any white space that C's
+// isspace knows (space, tab, LF, CR, VT, FF). Bad input, a number outside
+// 64 bits or the end of the input ends the program with a run-time error at
+// `where`. The machine, the plain machine and native code all read here.
 std::int64_t Read(std::uint64_t where);
 
 }  // namespace ProgramIO

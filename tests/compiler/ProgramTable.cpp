@@ -36,6 +36,9 @@ begin
 end.
 )pl0",
        "  7\n\t-8 +9\n\n000000000000000000000000042 5-6+7", "7\n-8\n9\n42\n5\n-6\n7\n"},
+      // Every white space of C before a number: CR LF lines, VT, FF.
+      {"readAfterAnyWhiteSpace", "var a, b, c, d;\nbegin ? a; ? b; ? c; ? d; ! a + b + c + d end.\n",
+       "1\r\n2\r\n\v3\f\r -4\r\n", "2\n"},
       {"readLimits", R"pl0(var a, b;
 begin ? a; ? b; ! a; ! b; ! a + b end.
 )pl0",

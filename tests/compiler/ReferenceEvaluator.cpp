@@ -183,12 +183,12 @@ private:
     throw std::logic_error("an expression of an unknown kind");
   }
 
-  // Blanks, tabs and line ends, an optional sign, decimal digits; the read
+  // White space as C's isspace has it, an optional sign, decimal digits; the read
   // stops before the first byte that is not a digit.
   std::int64_t ReadNumber(Origin where) {
     auto at = [&](char c) { return next_ < input_.size() && input_[next_] == c; };
     auto digit = [&] { return next_ < input_.size() && input_[next_] >= '0' && input_[next_] <= '9'; };
-    while (at(' ') || at('\t') || at('\n')) ++next_;
+    while (at(' ') || at('\t') || at('\n') || at('\r') || at('\v') || at('\f')) ++next_;
     bool negative = at('-');
     if (negative || at('+')) ++next_;
     if (!digit()) Halt(next_ < input_.size() ? RunErrors::Error::badInput : RunErrors::Error::endOfInput, where);
