@@ -49,7 +49,7 @@ struct Instruction {
 static_assert(sizeof(Instruction) == 16);
 
 // Where in the source an instruction that can fail at run time comes from
-// (an arithmetic operation, a read, a call), as a Scanner::Position word.
+// (an arithmetic operation, a read, a call), as a Syntax::Position word.
 struct Origin {
   std::uint64_t index;
   std::uint64_t where;

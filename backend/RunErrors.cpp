@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "frontend/Position.h"
+#include "tree/Position.h"
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 
@@ -32,7 +32,7 @@ void Fail(Error error, std::uint64_t where) noexcept {
   // changes nothing here, the error is the news.
   ConsoleOutput::TryFlush();
   Channels::GiveBackUnread();
-  auto position = Scanner::Position::FromWord(where);
+  auto position = Syntax::Position::FromWord(where);
   char line[512];
   int n = std::snprintf(line, sizeof line, "%s:%u:%u: run-time error: %s\n", sourceName, position.Line(),
                         position.Column(), Message(error));

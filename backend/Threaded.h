@@ -31,7 +31,7 @@ union Word {
   std::int64_t* cell;    // mode G
   std::uint64_t count;   // static links to follow; the words of a frame
   const Word* target;    // where a jump or call goes
-  std::uint64_t origin;  // a Scanner::Position word
+  std::uint64_t origin;  // a Syntax::Position word
 };
 static_assert(sizeof(Word) == 8);
 

@@ -1,30 +1,20 @@
 #include "frontend/Compiler.h"
 
-#include "frontend/Diagnostics.h"
-#include "frontend/Parser.h"
-#include "frontend/Scanner.h"
-#include "frontend/Scope.h"
-
 namespace Frontend {
 
-namespace {
-
-const Syntax::ProcedureNode* Parse(const Source& source, Parser::Keep keep) {
-  Diagnostics::Start(source);
-  Scanner::Start(source);
-  Scope::Reset();
-  try {
-    const Syntax::ProcedureNode* program = Parser::ParseProgram(keep);
-    return Diagnostics::ErrorCount() == 0 ? program : nullptr;
-  } catch (const Diagnostics::TooManyErrors&) {
-    return nullptr;
-  }
+const Syntax::ProcedureNode* Compile(const Source& source) {
+  // The tree must outlive this call, and the process ends soon after it.
+  auto* sink = new Diagnostics::Console(source);
+  auto* compilation = new Compilation(source, *sink);
+  const Syntax::ProcedureNode* program = compilation->Program();
+  return compilation->ErrorCount() == 0 ? program : nullptr;
 }
 
-}  // namespace
-
-const Syntax::ProcedureNode* Compile(const Source& source) { return Parse(source, Parser::Keep::tree); }
-
-bool Check(const Source& source) { return Parse(source, Parser::Keep::nothing) != nullptr; }
+bool Check(const Source& source) {
+  Diagnostics::Console sink(source);
+  Compilation compilation(source, sink);
+  compilation.Program(Parser::Keep::nothing);
+  return compilation.ErrorCount() == 0;
+}
 
 }  // namespace Frontend

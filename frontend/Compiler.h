@@ -1,19 +1,58 @@
-// The front end as one step: scan, parse into the tree, check the names.
+// The front end as one value: a compilation of one source, which scans,
+// parses into the tree and checks the names, with every piece of its state
+// its own, so that two sources compile one after the other, or at once in
+// two threads, in one process. Its messages go to the sink that the caller
+// gives.
 #pragma once
 
+#include "frontend/Diagnostics.h"
+#include "frontend/Names.h"
+#include "frontend/Parser.h"
+#include "frontend/Reporter.h"
+#include "frontend/Scanner.h"
+#include "frontend/Scope.h"
 #include "frontend/Source.h"
+#include "tree/Arena.h"
 #include "tree/Syntax.h"
 
 namespace Frontend {
 
-// The program's block, every name resolved and every frame laid out; or
-// nullptr when the source has mistakes, each of which has been reported on
-// standard error as FILE:LINE:COL: error: MESSAGE with the line and a caret.
+class Compilation {
+public:
+  // `source` and `sink` must outlive the compilation; the tree lives as long
+  // as it does.
+  Compilation(const Source& source, Diagnostics::Sink& sink, Parser::Limits limits = {})
+      : reporter_(sink), scanner_(source, names_, reporter_), scope_(reporter_), limits_(limits) {}
+  Compilation(const Compilation&) = delete;
+  Compilation& operator=(const Compilation&) = delete;
+
+  // Compiles the source, once: the program's block, every name resolved and
+  // every frame laid out. With mistakes the tree is kept as far as it was
+  // read (see Parser::ParseProgram).
+  const Syntax::ProcedureNode* Program(Parser::Keep keep = Parser::Keep::tree) {
+    if (!program_) program_ = Parser::ParseProgram(scanner_, scope_, reporter_, arena_, limits_, keep);
+    return program_;
+  }
+
+  int ErrorCount() const noexcept { return reporter_.ErrorCount(); }
+
+private:
+  Reporter reporter_;
+  Names::Table names_;
+  Scanner::Scanner scanner_;
+  Scope::Table scope_;
+  Syntax::Arena arena_;
+  Parser::Limits limits_;
+  const Syntax::ProcedureNode* program_ = nullptr;
+};
+
+// For the command line, which compiles one source and ends: messages on
+// standard error as Diagnostics::Console writes them. The checked program,
+// alive until the process ends; or nullptr when the source has mistakes.
 const Syntax::ProcedureNode* Compile(const Source& source);
 
-// The same checks, keeping no tree: each procedure's nodes are given back once
-// it has been checked, so the storage of a check is that of its largest
-// procedure. True when the source has no mistakes.
+// The same checks, keeping no tree: the storage of a check is that of its
+// largest procedure's declarations. True when the source has no mistakes.
 bool Check(const Source& source);
 
 }  // namespace Frontend

@@ -3,18 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace Diagnostics {
 namespace {
-
-const Frontend::Source* source = nullptr;
-int errorCount = 0;
-Scanner::Position lastPlace;
-bool tokenTaken = true;  // since the last error
 
 // The longest part of a line that a message shows: a binary or generated file
 // can hold lines of megabytes.
@@ -24,9 +18,9 @@ constexpr std::size_t shownWidth = 160;
 // bytes outside ASCII show as '?', one column a byte as the column counts
 // them, and so that a binary file cannot send the terminal commands; a tab
 // stays a tab, in the caret line too, so the caret stays under its column.
-void AppendLineAndCaret(std::string& out, Scanner::Position where) {
-  const char* text = source->text;
-  const char* end = text + source->size;
+void AppendLineAndCaret(std::string& out, const Frontend::Source& source, Position where) {
+  const char* text = source.text;
+  const char* end = text + source.size;
   const char* line = text;
   for (std::uint32_t n = 1; n < where.Line() && line < end; ++n) {
     const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
@@ -56,56 +50,29 @@ void AppendLineAndCaret(std::string& out, Scanner::Position where) {
   out += "^\n";
 }
 
-void Report(Scanner::Position where, const char* format, va_list args) {
-  char message[512];
-  std::vsnprintf(message, sizeof message, format, args);
-  std::string out = source->name;
-  char place[48];
-  std::snprintf(place, sizeof place, ":%u:%u: error: ", where.Line(), where.Column());
-  out += place;
-  out += message;
-  out += '\n';
-  AppendLineAndCaret(out, where);
-  ++errorCount;
-  lastPlace = where;
-  if (errorCount >= errorLimit) {
-    out += source->name;
-    out += ": too many errors, stopped after " + std::to_string(errorLimit) + "\n";
-    Say(out);
-    throw TooManyErrors{};
-  }
-  Say(out);
-}
-
 }  // namespace
 
-void Start(const Frontend::Source& s) {
-  source = &s;
-  errorCount = 0;
-  lastPlace = {};
-  tokenTaken = true;
+std::string LineAndCaret(const Frontend::Source& source, Position where) {
+  std::string out;
+  AppendLineAndCaret(out, source, where);
+  return out;
 }
 
-void Error(Scanner::Position where, const char* format, ...) {
-  if (errorCount > 0 && (where == lastPlace || !tokenTaken)) return;
-  tokenTaken = false;
-  va_list args;
-  va_start(args, format);
-  Report(where, format, args);
-  va_end(args);
+bool Console::Take(const Diagnostic& d) {
+  static constexpr const char* severities[] = {"error", "warning", "note"};
+  std::string out = source_.name;
+  char place[48];
+  std::snprintf(place, sizeof place, ":%u:%u: %s: ", d.where.Line(), d.where.Column(),
+                severities[static_cast<int>(d.severity)]);
+  out += place;
+  out += d.message;
+  out += '\n';
+  AppendLineAndCaret(out, source_, d.where);
+  bool goOn = d.severity != Severity::error || ++errors_ < limit_;
+  if (!goOn) out += std::string(source_.name) + ": too many errors, stopped after " + std::to_string(limit_) + "\n";
+  Say(out);
+  return goOn;
 }
-
-void Fatal(Scanner::Position where, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Report(where, format, args);
-  va_end(args);
-  throw TooManyErrors{};
-}
-
-void TokenTaken() noexcept { tokenTaken = true; }
-
-int ErrorCount() noexcept { return errorCount; }
 
 void Say(std::string_view text) noexcept {
   const char* from = text.data();

@@ -1,38 +1,68 @@
-// Compile errors, as editors and graders read them:
+// A compilation's messages, as values: a place, the end of the text it
+// covers, a severity and the text. Where they go is the caller's choice, a
+// Sink: the command line writes each as editors and graders read it,
 //   FILE:LINE:COL: error: MESSAGE
 //   the source line
 //       ^
-// on standard error, one at a time as they are found. After the twentieth a
-// line says that compiling stopped, and TooManyErrors is raised.
+// on standard error as it is found, and stops after the twentieth; a test
+// or an editor keeps them.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "frontend/Position.h"
 #include "frontend/Source.h"
+#include "tree/Position.h"
 
 namespace Diagnostics {
 
-inline constexpr int errorLimit = 20;
+using Syntax::Position;
 
-struct TooManyErrors {};
+enum class Severity { error, warning, note };
 
-// Starts a compile of `source`: no error yet.
-void Start(const Frontend::Source& source);
+struct Diagnostic {
+  Position where;
+  Position end;  // just after the text it covers; `where` itself when it covers none (a missing symbol)
+  Severity severity;
+  std::string message;
+};
 
-// Reports an error at `where`. An error is dropped when no token has been
-// taken since the last one, or when it stands at the same place: it only
-// follows from the first.
-[[gnu::format(printf, 2, 3)]] void Error(Scanner::Position where, const char* format, ...);
+class Sink {
+public:
+  virtual ~Sink() = default;
+  // Takes one message; false when the compilation is to stop here.
+  virtual bool Take(const Diagnostic& d) = 0;
+};
 
-// Ends the compile early with a message that has no place (a nesting too
-// deep to follow): reports it at `where` and raises TooManyErrors.
-[[noreturn, gnu::format(printf, 2, 3)]] void Fatal(Scanner::Position where, const char* format, ...);
+// The command line's: each message at once on standard error, with its line
+// and a caret; after `limit` errors a line says that compiling stopped, and
+// the compilation is stopped.
+class Console final : public Sink {
+public:
+  static constexpr int errorLimit = 20;
+  explicit Console(const Frontend::Source& source, int limit = errorLimit) : source_(source), limit_(limit) {}
+  bool Take(const Diagnostic& d) override;
 
-// The parser has moved past a token.
-void TokenTaken() noexcept;
+private:
+  const Frontend::Source& source_;
+  int limit_;
+  int errors_ = 0;
+};
 
-int ErrorCount() noexcept;
+// Keeps every message, in the order found.
+class Collected final : public Sink {
+public:
+  bool Take(const Diagnostic& d) override {
+    all.push_back(d);
+    return true;
+  }
+  std::vector<Diagnostic> all;
+};
+
+// The line of `where` in `source` as a message shows it, and a caret line
+// under its column; each ends with a line end.
+std::string LineAndCaret(const Frontend::Source& source, Position where);
 
 // Writes `text` whole on standard error: every message of korvel's goes
 // through here. A failed write is let go; the status still tells.

@@ -1,30 +1,9 @@
 #include "frontend/Names.h"
 
 #include <cstring>
-#include <vector>
-
-#include <memory>
 
 namespace Names {
 namespace {
-
-// Open addressing, at most half full, so a probe ends soon.
-std::vector<Syntax::Name*> slots(1024);
-std::size_t used = 0;
-
-// Names outlive the trees of the procedures that mention them, which a check
-// gives back as it goes, so they are kept apart, in blocks of their own.
-constexpr std::size_t namesPerBlock = 4096;
-std::vector<std::unique_ptr<Syntax::Name[]>> blocks;
-std::size_t usedInBlock = namesPerBlock;
-
-Syntax::Name* NewName() {
-  if (usedInBlock == namesPerBlock) {
-    blocks.emplace_back(new Syntax::Name[namesPerBlock]);
-    usedInBlock = 0;
-  }
-  return &blocks.back()[usedInBlock++];
-}
 
 std::uint32_t Hash(const char* text, std::uint32_t length) {
   std::uint32_t h = 2166136261u;
@@ -32,39 +11,40 @@ std::uint32_t Hash(const char* text, std::uint32_t length) {
   return h;
 }
 
-void Grow() {
-  std::vector<Syntax::Name*> old(slots.size() * 2);
-  old.swap(slots);
-  std::size_t mask = slots.size() - 1;
+}  // namespace
+
+Syntax::Name* Table::NewName() {
+  if (usedInBlock_ == namesPerBlock) {
+    blocks_.emplace_back(new Syntax::Name[namesPerBlock]);
+    usedInBlock_ = 0;
+  }
+  return &blocks_.back()[usedInBlock_++];
+}
+
+void Table::Grow() {
+  std::vector<Syntax::Name*> old(slots_.size() * 2);
+  old.swap(slots_);
+  std::size_t mask = slots_.size() - 1;
   for (Syntax::Name* name : old) {
     if (!name) continue;
     std::size_t i = name->hash & mask;
-    while (slots[i]) i = (i + 1) & mask;
-    slots[i] = name;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = name;
   }
 }
 
-}  // namespace
-
-void Reset() {
-  slots.assign(1024, nullptr);
-  used = 0;
-  blocks.clear();
-  usedInBlock = namesPerBlock;
-}
-
-Syntax::Name* Intern(const char* text, std::uint32_t length) {
+Syntax::Name* Table::Intern(const char* text, std::uint32_t length) {
   std::uint32_t hash = Hash(text, length);
-  std::size_t mask = slots.size() - 1;
+  std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
-  for (; slots[i]; i = (i + 1) & mask) {
-    Syntax::Name* name = slots[i];
+  for (; slots_[i]; i = (i + 1) & mask) {
+    Syntax::Name* name = slots_[i];
     if (name->hash == hash && name->length == length && std::memcmp(name->text, text, length) == 0) return name;
   }
   Syntax::Name* name = NewName();
   *name = {text, length, hash, nullptr, 0};
-  slots[i] = name;
-  if (++used * 2 > slots.size()) Grow();
+  slots_[i] = name;
+  if (++used_ * 2 > slots_.size()) Grow();
   return name;
 }
 

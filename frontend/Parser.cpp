@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "frontend/Diagnostics.h"
-#include "frontend/Scanner.h"
-#include "frontend/Scope.h"
-#include "textio/Storage.h"
 
 namespace Parser {
 namespace {
@@ -34,100 +30,7 @@ constexpr Set mulOperators = Of(Symbol::times, Symbol::slash);
 constexpr Set relations = Of(Symbol::equal, Symbol::notEqual, Symbol::less, Symbol::lessOrEqual, Symbol::greater,
                              Symbol::greaterOrEqual);
 
-Scanner::Token token;   // the current token
-Position previousEnd;   // just after the token before it: where a missing symbol belongs
-int nesting = 0;
-Keep keep = Keep::tree;
-
-Symbol previous = Symbol::endOfInput;  // the symbol of the token before the current one
-
-// Moves to the next token. A lone ':' is reported as it comes, as a ":=" that
-// lost its '=', except where the rule that takes it says more (`Colon::mine`).
-enum class Colon { reported, mine };
-void Scan(Colon colon) {
-  token = Scanner::Next();
-  if (colon == Colon::reported && Scanner::IsLoneColon(token))
-    Diagnostics::Error(token.where, "%s", Scanner::loneColonMessage);
-}
-void Next(Colon colon = Colon::reported) {
-  Diagnostics::TokenTaken();
-  previousEnd = Position(token.where.Line(), token.where.Column() + static_cast<std::uint32_t>(token.text.size()));
-  previous = token.symbol;
-  Scan(colon);
-}
-
-bool In(Set s) { return (s & Of(token.symbol)) != 0; }
-
-void SkipTo(Set stop) {
-  while (!In(stop | Of(Symbol::endOfInput))) Next();
-}
-
-// How a message names the current token.
-const char* Found() {
-  static char text[64];
-  if (token.symbol != Symbol::identifier && token.symbol != Symbol::number) return Scanner::Spelling(token.symbol);
-  if (token.text.size() > 40)
-    std::snprintf(text, sizeof text, "'%.37s...'", token.text.data());
-  else
-    std::snprintf(text, sizeof text, "'%.*s'", static_cast<int>(token.text.size()), token.text.data());
-  return text;
-}
-
-// What a mistake at the current token is: when the token could follow the
-// missing part, the part is missing and belongs just after the previous
-// token; otherwise the token itself is wrong and is skipped.
-bool IsMissing(Set follow) { return In(follow | Of(Symbol::endOfInput)); }
-
-// Takes `symbol`, or reports it missing or the token wrong (`context` says
-// where it belongs) and skips to `symbol` or a follower. A closing symbol
-// names the place of its opener in the message, `opened`.
-void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
-  if (token.symbol == symbol) {
-    Next();
-    return;
-  }
-  char where[64] = "";
-  if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
-  if (IsMissing(follow)) {
-    Diagnostics::Error(previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
-    return;
-  }
-  Diagnostics::Error(token.where, "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where, Found());
-  SkipTo(follow | Of(symbol));
-  if (token.symbol == symbol) Next();
-}
-
 constexpr bool IsKeyword(Symbol s) { return s >= Symbol::beginSym && s < Symbol::plus; }
-
-// Reports a missing or wrong name; a wrong token is skipped up to a follower.
-// In a declaration a keyword stands where the name belongs: it is taken for
-// the name, so the list goes on.
-enum class Declaring { no, yes };
-void NameMissing(Set follow, const char* what, Declaring declaring = Declaring::no) {
-  if (declaring == Declaring::yes && IsKeyword(token.symbol)) {
-    Diagnostics::Error(token.where, "expected %s, found %s", what, Found());
-    Next();
-    return;
-  }
-  if (IsMissing(follow)) {
-    Diagnostics::Error(previousEnd, "expected %s", what);
-  } else {
-    Diagnostics::Error(token.where, "expected %s, found %s", what, Found());
-    SkipTo(follow);
-  }
-}
-
-// Guards one level of recursion.
-class Nested {
-public:
-  Nested() {
-    if (++nesting > maxNesting)
-      Diagnostics::Fatal(token.where, "statements, blocks and parentheses nested deeper than %d levels", maxNesting);
-  }
-  ~Nested() { --nesting; }
-  Nested(const Nested&) = delete;
-  Nested& operator=(const Nested&) = delete;
-};
 
 // A list of Belvano sequence nodes, built at its tail.
 template <class Node>
@@ -156,33 +59,11 @@ const char* KindWord(Declaration d) {
 
 int ShownLength(const Syntax::Name* name) { return static_cast<int>(std::min<std::uint32_t>(name->length, 64)); }
 
-// The variable that a name used as a target means, or nullptr after reporting
-// why it is none.
-const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
-  Declaration d = Scope::Find(name, where);
-  if (!d) return nullptr;
-  if (d->kind != Syntax::variable) {
-    Diagnostics::Error(where, "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name), name->text);
-    return nullptr;
-  }
-  return Syntax::As<Syntax::VariableNode>(d);
-}
-
 // An expression with its tree's height, which is bounded like the nesting.
 struct Value {
   Expression node;
   int height;
 };
-
-// Every walker of expressions goes down the left operands by a loop and
-// recurses only into the right ones, so a long chain a + b + c + ... is as
-// high as its highest right operand, and only parentheses make it higher.
-Value Operation(Position at, Kind kind, Value left, Value right) {
-  int height = std::max(left.height, right.height + 1);
-  if (height > maxNesting)
-    Diagnostics::Fatal(at, "expression nested deeper than %d levels", maxNesting);
-  return {Syntax::NewOperation(at.Word(), kind, left.node, right.node), height};
-}
 
 Kind OperatorKind(Symbol s) {
   switch (s) {
@@ -199,7 +80,149 @@ Kind OperatorKind(Symbol s) {
   }
 }
 
-Value Expr(Set follow);
+// The rules of the grammar over one compilation's scanner, scope and arena.
+class Rules {
+public:
+  Rules(Scanner::Scanner& scanner, Scope::Table& scope, Frontend::Reporter& reporter, Syntax::Arena& arena,
+        Limits limits, Keep keep)
+      : scanner_(scanner), scope_(scope), reporter_(reporter), arena_(arena), limits_(limits), keep_(keep) {}
+
+  Syntax::ProcedureNode* Program();
+
+private:
+  Scanner::Scanner& scanner_;
+  Scope::Table& scope_;
+  Frontend::Reporter& reporter_;
+  Syntax::Arena& arena_;
+  const Limits limits_;
+  const Keep keep_;
+
+  Scanner::Token token{};   // the current token
+  Position previousEnd;     // just after the token before it: where a missing symbol belongs
+  Symbol previous = Symbol::endOfInput;  // the symbol of the token before the current one
+  int nesting = 0;
+  char found_[64];          // Found()'s text
+
+// Moves to the next token. A lone ':' is reported as it comes, as a ":=" that
+// lost its '=', except where the rule that takes it says more (`Colon::mine`).
+enum class Colon { reported, mine };
+void Scan(Colon colon) {
+  token = scanner_.Next();
+  if (reporter_.Stopped()) token = {Symbol::endOfInput, token.where, {}, 0, nullptr};  // the rules then unwind
+  if (colon == Colon::reported && Scanner::IsLoneColon(token))
+    reporter_.Error(token.where, token.End(), "%s", Scanner::loneColonMessage);
+}
+void Next(Colon colon = Colon::reported) {
+  reporter_.TokenTaken();
+  previousEnd = Position(token.where.Line(), token.where.Column() + static_cast<std::uint32_t>(token.text.size()));
+  previous = token.symbol;
+  Scan(colon);
+}
+
+bool In(Set s) { return (s & Of(token.symbol)) != 0; }
+
+void SkipTo(Set stop) {
+  while (!In(stop | Of(Symbol::endOfInput))) Next();
+}
+
+// How a message names the current token.
+const char* Found() {
+  char* text = found_;
+  if (token.symbol != Symbol::identifier && token.symbol != Symbol::number) return Scanner::Spelling(token.symbol);
+  if (token.text.size() > 40)
+    std::snprintf(text, sizeof found_, "'%.37s...'", token.text.data());
+  else
+    std::snprintf(text, sizeof found_, "'%.*s'", static_cast<int>(token.text.size()), token.text.data());
+  return text;
+}
+
+// What a mistake at the current token is: when the token could follow the
+// missing part, the part is missing and belongs just after the previous
+// token; otherwise the token itself is wrong and is skipped.
+bool IsMissing(Set follow) { return In(follow | Of(Symbol::endOfInput)); }
+
+// Takes `symbol`, or reports it missing or the token wrong (`context` says
+// where it belongs) and skips to `symbol` or a follower. A closing symbol
+// names the place of its opener in the message, `opened`.
+void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
+  if (token.symbol == symbol) {
+    Next();
+    return;
+  }
+  char where[64] = "";
+  if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
+  if (IsMissing(follow)) {
+    reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
+    return;
+  }
+  reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where, Found());
+  SkipTo(follow | Of(symbol));
+  if (token.symbol == symbol) Next();
+}
+
+
+// Reports a missing or wrong name; a wrong token is skipped up to a follower.
+// In a declaration a keyword stands where the name belongs: it is taken for
+// the name, so the list goes on.
+enum class Declaring { no, yes };
+void NameMissing(Set follow, const char* what, Declaring declaring = Declaring::no) {
+  if (declaring == Declaring::yes && IsKeyword(token.symbol)) {
+    reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
+    Next();
+    return;
+  }
+  if (IsMissing(follow)) {
+    reporter_.Error(previousEnd, previousEnd, "expected %s", what);
+  } else {
+    reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
+    SkipTo(follow);
+  }
+}
+
+// Guards one level of recursion.
+class Nested {
+public:
+  explicit Nested(Rules& parser) : parser_(parser) {
+    if (++parser_.nesting > parser_.limits_.nesting)
+      parser_.reporter_.Fatal(parser_.token.where, parser_.token.End(),
+                              "statements, blocks and parentheses nested deeper than %d levels",
+                              parser_.limits_.nesting);
+  }
+  ~Nested() { --parser_.nesting; }
+  Nested(const Nested&) = delete;
+  Nested& operator=(const Nested&) = delete;
+
+private:
+  Rules& parser_;
+};
+
+
+
+// The variable that a name used as a target means, or nullptr after reporting
+// why it is none.
+const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
+  Declaration d = scope_.Find(name, where);
+  if (!d) return nullptr;
+  if (d->kind != Syntax::variable) {
+    reporter_.Error(where, where.Plus(name->length), "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name), name->text);
+    return nullptr;
+  }
+  return Syntax::As<Syntax::VariableNode>(d);
+}
+
+
+// Every walker of expressions goes down the left operands by a loop and
+// recurses only into the right ones, so a long chain a + b + c + ... is as
+// high as its highest right operand, and only parentheses make it higher.
+Value Operation(Position at, Kind kind, Value left, Value right) {
+  int height = std::max(left.height, right.height + 1);
+  if (height > limits_.nesting)
+    reporter_.Fatal(at, at, "expression nested deeper than %d levels", limits_.nesting);
+  Expression operation = Syntax::NewOperation(arena_, at.Word(), kind, left.node, right.node);
+  Syntax::SetEnd(operation, previousEnd);  // made once its last operand has been read
+  return {operation, height};
+}
+
 
 // factor = ident | number | "(" expression ")" .
 Value Factor(Set follow) {
@@ -208,18 +231,18 @@ Value Factor(Set follow) {
     case Symbol::identifier: {
       Syntax::Name* name = token.name;
       Next();
-      Declaration d = Scope::Find(name, at);
+      Declaration d = scope_.Find(name, at);
       if (d && d->kind == Syntax::procedure)
-        Diagnostics::Error(at, "procedure '%.*s' has no value", ShownLength(name), name->text);
-      return {&Syntax::NewReference(at.Word(), d)->head, 1};
+        reporter_.Error(at, at.Plus(name->length), "procedure '%.*s' has no value", ShownLength(name), name->text);
+      return {&Syntax::NewReference(arena_, at.Word(), name, d)->head, 1};
     }
     case Symbol::number: {
       std::int64_t value = token.value;
       Next();
-      return {Syntax::NewNumber(at.Word(), value), 1};
+      return {Syntax::NewNumber(arena_, at.Word(), value, previousEnd.Word()), 1};
     }
     case Symbol::leftParen: {
-      Nested nested;
+      Nested nested(*this);
       Next();
       Value inner = Expr(follow | Of(Symbol::rightParen));
       Expect(Symbol::rightParen, follow, "to close the '('", at);
@@ -227,44 +250,44 @@ Value Factor(Set follow) {
     }
     case Symbol::plus:
     case Symbol::minus: {  // "3 * -2": say where the sign may stand, and read on as if it were there
-      Nested nested;
+      Nested nested(*this);
       char sign = token.symbol == Symbol::minus ? '-' : '+';
       Next();
       if ((token.symbol == Symbol::number || token.symbol == Symbol::identifier) && token.text.size() <= 40)
-        Diagnostics::Error(at, "a sign may only begin an expression: write (%c%.*s)", sign,
+        reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: write (%c%.*s)", sign,
                            static_cast<int>(token.text.size()), token.text.data());
       else
-        Diagnostics::Error(at, "a sign may only begin an expression: put it in parentheses");
+        reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: put it in parentheses");
       Value operand = Factor(follow);
       if (sign == '+') return operand;
       return Operation(at, Syntax::negate, operand, {Belvano::NoExpression(), 0});
     }
     default:
       if (IsMissing(follow)) {
-        Diagnostics::Error(previousEnd, "expected an expression");
+        reporter_.Error(previousEnd, previousEnd, "expected an expression");
       } else {
-        Diagnostics::Error(at, "expected an expression, found %s", Found());
+        reporter_.Error(at, token.End(), "expected an expression, found %s", Found());
         SkipTo(follow | factorStart);
         if (In(factorStart)) return Factor(follow);
       }
-      return {Syntax::NewNumber(at.Word(), 0), 1};
+      return {Syntax::NewNumber(arena_, at.Word(), 0, at.Word()), 1};
   }
 }
 
 // { operator operand } after `left`: the operations of one precedence, each
 // taking the one before it as its left side.
-Value LeftToRight(Value left, Set operators, Value (*operand)(Set), Set follow) {
+Value LeftToRight(Value left, Set operators, Value (Rules::*operand)(Set), Set follow) {
   while (In(operators)) {
     Position at = token.where;
     Kind kind = OperatorKind(token.symbol);
     Next();
-    left = Operation(at, kind, left, operand(follow | operators));
+    left = Operation(at, kind, left, (this->*operand)(follow | operators));
   }
   return left;
 }
 
 // term = factor { ("*" | "/") factor } .
-Value Term(Set follow) { return LeftToRight(Factor(follow | mulOperators), mulOperators, Factor, follow); }
+Value Term(Set follow) { return LeftToRight(Factor(follow | mulOperators), mulOperators, &Rules::Factor, follow); }
 
 // expression = [ "+" | "-" ] term { ("+" | "-") term } .
 Value Expr(Set follow) {
@@ -278,7 +301,7 @@ Value Expr(Set follow) {
   } else {
     left = Term(follow | addOperators);
   }
-  return LeftToRight(left, addOperators, Term, follow);
+  return LeftToRight(left, addOperators, &Rules::Term, follow);
 }
 
 // condition = "odd" expression | expression relation expression .
@@ -291,9 +314,9 @@ Expression Condition(Set follow) {
   Value left = Expr(follow | relations);
   if (!In(relations)) {
     if (IsMissing(follow)) {
-      Diagnostics::Error(previousEnd, "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression");
+      reporter_.Error(previousEnd, previousEnd, "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression");
     } else {
-      Diagnostics::Error(token.where, "expected a comparison ('=', '#', '<', '<=', '>' or '>='), found %s", Found());
+      reporter_.Error(token.where, token.End(), "expected a comparison ('=', '#', '<', '<=', '>' or '>='), found %s", Found());
       SkipTo(follow | relations);
     }
     if (!In(relations)) return left.node;
@@ -304,7 +327,6 @@ Expression Condition(Set follow) {
   return Operation(at, kind, left, Expr(follow)).node;
 }
 
-Statement ParseStatement(Set follow);
 
 // "begin" statement { ";" statement } "end"
 Statement Compound(Set follow) {
@@ -312,16 +334,27 @@ Statement Compound(Set follow) {
   Next();
   const Set inner = follow | Of(Symbol::semicolon, Symbol::endSym) | statementStart;
   List<Belvano::StatementNode> list(Belvano::NoStatement());
-  list.Append(Belvano::NewStmtSequence(token.where.Word()), ParseStatement(inner));
+  // A check keeps no statement once it has been read: nothing refers to a
+  // statement's nodes, so a body of any length checks in the storage of one.
+  auto item = [&] {
+    if (keep_ == Keep::tree) {
+      list.Append(Syntax::NewSequence<Belvano::StatementNode>(arena_, token.where.Word()), ParseStatement(inner));
+      return;
+    }
+    Syntax::Arena::Mark mark = arena_.Here();
+    ParseStatement(inner);
+    arena_.Release(mark);
+  };
+  item();
   while (In(Of(Symbol::semicolon) | statementStart)) {
     if (token.symbol == Symbol::semicolon)
       Next();
     else
-      Diagnostics::Error(previousEnd, "expected ';' after the statement");
-    list.Append(Belvano::NewStmtSequence(token.where.Word()), ParseStatement(inner));
+      reporter_.Error(previousEnd, previousEnd, "expected ';' after the statement");
+    item();
   }
   Expect(Symbol::endSym, follow, "to close the 'begin'", at);
-  return Syntax::NewCompound(at.Word(), list.First());
+  return Syntax::NewCompound(arena_, at.Word(), list.First());
 }
 
 Statement Assignment(Set follow) {
@@ -331,37 +364,38 @@ Statement Assignment(Set follow) {
   if (token.symbol != Symbol::becomes && token.symbol != Symbol::equal) {  // "p;": a call without its keyword
     Declaration d = name->binding;
     if (d && d->kind == Syntax::procedure) {
-      Diagnostics::Error(namePosition, "use 'call %.*s' to call a procedure", ShownLength(name), name->text);
-      return &Syntax::NewCall(namePosition.Word(), Syntax::As<Syntax::ProcedureNode>(d))->head;
+      reporter_.Error(namePosition, namePosition.Plus(name->length), "use 'call %.*s' to call a procedure", ShownLength(name), name->text);
+      return &Syntax::NewCall(arena_, namePosition.Word(), Syntax::As<Syntax::ProcedureNode>(d), namePosition.Word())->head;
     }
   }
   const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
   Position at = token.where;
   if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
-    Diagnostics::Error(at, "expected ':=' in an assignment, found '='");
+    reporter_.Error(at, at.Plus(1), "expected ':=' in an assignment, found '='");
     Next();
   } else {
     if (token.symbol != Symbol::becomes) at = previousEnd;
     Expect(Symbol::becomes, follow | factorStart | addOperators, "after the variable's name");
   }
-  return &Syntax::NewAssign(at.Word(), target, Expr(follow).node)->head;
+  return &Syntax::NewAssign(arena_, at.Word(), target, namePosition.Word(), Expr(follow).node)->head;
 }
 
 Statement Call(Set follow) {
   Position at = token.where;
   Next();
   const Syntax::ProcedureNode* callee = nullptr;
+  Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
   if (token.symbol == Symbol::identifier) {
-    Declaration d = Scope::Find(token.name, token.where);
+    Declaration d = scope_.Find(token.name, token.where);
     if (d && d->kind != Syntax::procedure)
-      Diagnostics::Error(token.where, "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name), token.name->text);
+      reporter_.Error(token.where, token.End(), "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name), token.name->text);
     else if (d)
       callee = Syntax::As<Syntax::ProcedureNode>(d);
     Next();
   } else {
     NameMissing(follow, "a procedure's name after 'call'");
   }
-  return &Syntax::NewCall(at.Word(), callee)->head;
+  return &Syntax::NewCall(arena_, at.Word(), callee, name.Word())->head;
 }
 
 // ( "?" | "read" ) ident, or read "(" ident ")"
@@ -372,6 +406,7 @@ Statement Read(Set follow) {
   bool parenthesised = token.symbol == Symbol::leftParen;
   if (parenthesised) Next();
   const Syntax::VariableNode* target = nullptr;
+  Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
   if (token.symbol == Symbol::identifier) {
     target = Target(token.name, token.where, "read into");
     Next();
@@ -381,7 +416,7 @@ Statement Read(Set follow) {
     NameMissing(follow | Of(Symbol::rightParen), what);
   }
   if (parenthesised) Expect(Symbol::rightParen, follow, "after the variable's name");
-  return &Syntax::NewRead(at.Word(), target)->head;
+  return &Syntax::NewRead(arena_, at.Word(), target, name.Word())->head;
 }
 
 Statement Conditional(Set follow) {
@@ -391,7 +426,7 @@ Statement Conditional(Set follow) {
   Symbol word = isIf ? Symbol::thenSym : Symbol::doSym;
   Expression condition = Condition(follow | Of(Symbol::thenSym, Symbol::doSym));
   Expect(word, follow | statementStart, "after the condition");
-  if (!isIf) return &Syntax::NewConditional(at.Word(), Syntax::whileDo, condition, ParseStatement(follow),
+  if (!isIf) return &Syntax::NewConditional(arena_, at.Word(), Syntax::whileDo, condition, ParseStatement(follow),
                                             Belvano::NoStatement())->head;
   Statement thenPart = ParseStatement(follow | Of(Symbol::elseSym));
   Statement elsePart = Belvano::NoStatement();
@@ -399,11 +434,11 @@ Statement Conditional(Set follow) {
     Next();
     elsePart = ParseStatement(follow);
   }
-  return &Syntax::NewConditional(at.Word(), Syntax::ifThen, condition, thenPart, elsePart)->head;
+  return &Syntax::NewConditional(arena_, at.Word(), Syntax::ifThen, condition, thenPart, elsePart)->head;
 }
 
 Statement ParseStatement(Set follow) {
-  Nested nested;
+  Nested nested(*this);
   Statement s = Belvano::NoStatement();
   switch (token.symbol) {
     case Symbol::identifier: s = Assignment(follow); break;
@@ -414,7 +449,7 @@ Statement ParseStatement(Set follow) {
     case Symbol::bang: {
       Position at = token.where;
       Next();
-      s = &Syntax::NewWrite(at.Word(), Expr(follow).node)->head;
+      s = &Syntax::NewWrite(arena_, at.Word(), Expr(follow).node)->head;
       break;
     }
     case Symbol::beginSym: s = Compound(follow); break;
@@ -422,21 +457,21 @@ Statement ParseStatement(Set follow) {
     case Symbol::whileSym: s = Conditional(follow); break;
     case Symbol::elseSym:
       if (previous == Symbol::semicolon) {  // "if c then s; else t": the else part is read, and said once
-        Diagnostics::Error(token.where, "unexpected 'else': the ';' before it ends the 'if'");
+        reporter_.Error(token.where, token.End(), "unexpected 'else': the ';' before it ends the 'if'");
         Next();
         s = ParseStatement(follow);
       }
       break;
     default: break;  // the empty statement
   }
+  if (s != Belvano::NoStatement()) Syntax::SetEnd(s, previousEnd);
   if (!In(follow | Of(Symbol::endOfInput))) {
-    Diagnostics::Error(token.where, "unexpected %s after the statement", Found());
+    reporter_.Error(token.where, token.End(), "unexpected %s after the statement", Found());
     SkipTo(follow);
   }
   return s;
 }
 
-void Block(Syntax::ProcedureNode* block, Set follow);
 
 // const ident "=" number { "," ident "=" number } ";"
 void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
@@ -451,7 +486,7 @@ void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
     Syntax::Name* name = token.name;
     Next();
     if (token.symbol == Symbol::becomes) {
-      Diagnostics::Error(token.where, "expected '=' after the constant's name, found ':='");
+      reporter_.Error(token.where, token.End(), "expected '=' after the constant's name, found ':='");
       Next();
     } else {
       Expect(Symbol::equal, after | Of(Symbol::number), "after the constant's name");
@@ -463,9 +498,9 @@ void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
     } else {
       NameMissing(after, "a number after '='");
     }
-    Syntax::ConstantNode* c = Syntax::NewConstant(at.Word(), name, value);
-    Scope::Declare(name, &c->head, at);
-    list.Append(Belvano::NewDeclSequence(at.Word()), &c->head);
+    Syntax::ConstantNode* c = Syntax::NewConstant(arena_, at.Word(), name, value);
+    scope_.Declare(name, &c->head, at);
+    list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &c->head);
   } while (token.symbol == Symbol::comma);
   Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
 }
@@ -477,11 +512,11 @@ void TypeMark(const Syntax::Name* variable) {
   Position at = token.where;
   Next();
   if (token.symbol == Symbol::identifier) {
-    Diagnostics::Error(at, "unexpected ': %.*s' after '%.*s': PL/0 declares no types", ShownLength(token.name),
+    reporter_.Error(at, token.End(), "unexpected ': %.*s' after '%.*s': PL/0 declares no types", ShownLength(token.name),
                        token.name->text, ShownLength(variable), variable->text);
     Next();
   } else {
-    Diagnostics::Error(at, "unexpected ':' after '%.*s'", ShownLength(variable), variable->text);
+    reporter_.Error(at, at.Plus(1), "unexpected ':' after '%.*s'", ShownLength(variable), variable->text);
   }
 }
 
@@ -496,9 +531,9 @@ void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
     }
     Position at = token.where;
     Syntax::Name* name = token.name;
-    Syntax::VariableNode* v = Syntax::NewVariable(at.Word(), name, block->level, block->frameSize++);
-    Scope::Declare(name, &v->head, at);
-    list.Append(Belvano::NewDeclSequence(at.Word()), &v->head);
+    Syntax::VariableNode* v = Syntax::NewVariable(arena_, at.Word(), name, block->level, block->frameSize++);
+    scope_.Declare(name, &v->head, at);
+    list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &v->head);
     Next(Colon::mine);
     if (Scanner::IsLoneColon(token)) TypeMark(name);
   } while (token.symbol == Symbol::comma);
@@ -518,16 +553,17 @@ void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
     NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'", Declaring::yes);
   }
   // Declared before its block, so that it can call itself.
-  Syntax::ProcedureNode* p = Syntax::NewProcedure(at.Word(), Syntax::procedure, name, block->level + 1);
-  if (name) Scope::Declare(name, &p->head, at);
-  list.Append(Belvano::NewDeclSequence(at.Word()), &p->head);
+  Syntax::ProcedureNode* p = Syntax::NewProcedure(arena_, at.Word(), Syntax::procedure, name, block->level + 1);
+  if (name) scope_.Declare(name, &p->head, at);
+  list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &p->head);
   Expect(Symbol::semicolon, after, "after the procedure's name");
-  Storage::Mark mark = Storage::Here();
+  Syntax::Arena::Mark mark = arena_.Here();
   Block(p, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
-  if (keep == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
+  p->end = previousEnd.Word();
+  if (keep_ == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
     p->head.link1 = Belvano::NoDeclaration();
     p->body = Belvano::NoStatement();
-    Storage::Release(mark);
+    arena_.Release(mark);
   }
   Expect(Symbol::semicolon, after, "after the procedure's block");
 }
@@ -535,45 +571,50 @@ void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
 // block = [const ...] [var ...] {procedure ...} statement . The parts are
 // taken in any order, as many PL/0 programs have them.
 void Block(Syntax::ProcedureNode* block, Set follow) {
-  Nested nested;
-  Scope::OpenBlock();
+  Nested nested(*this);
+  scope_.OpenBlock();
   List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
   do {
     if (token.symbol == Symbol::constSym) Constants(list, follow);
     if (token.symbol == Symbol::varSym) Variables(block, list, follow);
     while (token.symbol == Symbol::procedureSym) Procedure(block, list, follow);
     if (!In(statementStart | declarationStart | follow | Of(Symbol::endOfInput))) {
-      Diagnostics::Error(token.where, "expected a declaration or a statement, found %s", Found());
+      reporter_.Error(token.where, token.End(), "expected a declaration or a statement, found %s", Found());
       SkipTo(statementStart | declarationStart | follow);
     }
   } while (In(declarationStart));
   block->head.link1 = list.First();
   block->body = ParseStatement(follow);
-  Scope::CloseBlock();
+  scope_.CloseBlock();
+}
+};
+
+Syntax::ProcedureNode* Rules::Program() {
+  previousEnd = Position(1, 1);
+  Scan(Colon::reported);
+  Syntax::ProcedureNode* program = Syntax::NewProcedure(arena_, Position(1, 1).Word(), Syntax::program, nullptr, 0);
+  if (token.symbol == Symbol::endOfInput) {
+    reporter_.Error(token.where, token.End(), "the program is empty: expected a block and a final '.'");
+    return program;
+  }
+  Block(program, Of(Symbol::period));
+  program->end = previousEnd.Word();
+  if (token.symbol == Symbol::period) {
+    Next();
+    program->end = previousEnd.Word();
+    if (token.symbol != Symbol::endOfInput)
+      reporter_.Error(token.where, token.End(), "unexpected %s after the program's final '.'", Found());
+  } else {
+    reporter_.Error(previousEnd, previousEnd, "expected '.' at the end of the program");
+  }
+  return program;
 }
 
 }  // namespace
 
-Syntax::ProcedureNode* ParseProgram(Keep what) {
-  keep = what;
-  nesting = 0;
-  previousEnd = Position(1, 1);
-  previous = Symbol::endOfInput;
-  Scan(Colon::reported);
-  Syntax::ProcedureNode* program = Syntax::NewProcedure(Position(1, 1).Word(), Syntax::program, nullptr, 0);
-  if (token.symbol == Symbol::endOfInput) {
-    Diagnostics::Error(token.where, "the program is empty: expected a block and a final '.'");
-    return program;
-  }
-  Block(program, Of(Symbol::period));
-  if (token.symbol == Symbol::period) {
-    Next();
-    if (token.symbol != Symbol::endOfInput)
-      Diagnostics::Error(token.where, "unexpected %s after the program's final '.'", Found());
-  } else {
-    Diagnostics::Error(previousEnd, "expected '.' at the end of the program");
-  }
-  return program;
+Syntax::ProcedureNode* ParseProgram(Scanner::Scanner& scanner, Scope::Table& scope, Frontend::Reporter& reporter,
+                                    Syntax::Arena& arena, Limits limits, Keep keep) {
+  return Rules(scanner, scope, reporter, arena, limits, keep).Program();
 }
 
 }  // namespace Parser

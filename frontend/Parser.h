@@ -5,23 +5,32 @@
 // message.
 #pragma once
 
+#include "frontend/Reporter.h"
+#include "frontend/Scanner.h"
+#include "frontend/Scope.h"
+#include "tree/Arena.h"
 #include "tree/Syntax.h"
 
 namespace Parser {
 
-// Statements, blocks and parentheses nest at most this deep, and an
-// expression's tree is at most this high: deeper is reported, so that
-// nothing that walks the tree can run out of stack.
-inline constexpr int maxNesting = 1000;
+// Statements, blocks and parentheses nest at most `nesting` deep, and an
+// expression's tree is at most that high (a chain of operators, walked by a
+// loop, does not count): deeper is reported and stops the compilation, so
+// that nothing that walks the tree can run out of stack.
+struct Limits {
+  int nesting = 1000;
+};
 
-// Whether the tree outlives the checks: a check alone gives each procedure's
-// nodes back to storage once its block is checked, and leaves the procedure
-// with no declarations and an empty body.
+// Whether the tree outlives the checks: a check alone gives each statement's
+// and procedure's nodes back to the arena once they have been checked, and
+// leaves the procedures with no declarations and empty bodies.
 enum class Keep { tree, nothing };
 
-// The program's block, built from the scanner's tokens (the scanner must have
-// been started). Mistakes are reported as they are found; the tree is whole
-// only when there were none.
-Syntax::ProcedureNode* ParseProgram(Keep keep);
+// The program's block, built from the scanner's tokens. Mistakes are
+// reported as they are found; after them the tree is still whole in its
+// shape, with the family's sentinel where a part is missing and nullptr
+// where a use resolved to nothing.
+Syntax::ProcedureNode* ParseProgram(Scanner::Scanner& scanner, Scope::Table& scope, Frontend::Reporter& reporter,
+                                    Syntax::Arena& arena, Limits limits, Keep keep);
 
 }  // namespace Parser

@@ -2,19 +2,10 @@
 
 #include <cstring>
 
-#include "frontend/Diagnostics.h"
-#include "frontend/Names.h"
 #include "textio/Runtime.h"
 
 namespace Scanner {
 namespace {
-
-// The scanner's place. The source ends in a NUL that is not part of it, so
-// the loops below need no test for the end but at a NUL.
-const char* p = nullptr;
-const char* end = nullptr;
-const char* lineStart = nullptr;
-std::uint32_t line = 1;
 
 enum Class : std::uint8_t { other, blank, newline, letter, digit, single, special, nul };
 
@@ -52,45 +43,47 @@ constexpr Symbol SingleSymbol(char c) {
   }
 }
 
-Position Here(const char* at) { return Position(line, static_cast<std::uint32_t>(at - lineStart + 1)); }
-
-void NewLine(const char* next) {
-  ++line;
-  lineStart = next;
-}
-
-// Keywords in any case. Only a word of a keyword's length is looked up.
+// Keywords in any case: a word is compared only with the keywords of its
+// first letter and length.
 Symbol Keyword(const char* text, std::size_t length) {
   struct Entry {
     std::string_view word;
     Symbol symbol;
   };
-  static constexpr Entry entries[] = {
-      {"begin", Symbol::beginSym}, {"call", Symbol::callSym},   {"const", Symbol::constSym},
-      {"do", Symbol::doSym},       {"else", Symbol::elseSym},   {"end", Symbol::endSym},
-      {"if", Symbol::ifSym},       {"odd", Symbol::oddSym},     {"procedure", Symbol::procedureSym},
-      {"read", Symbol::readSym},   {"then", Symbol::thenSym},   {"var", Symbol::varSym},
-      {"while", Symbol::whileSym}, {"write", Symbol::writeSym},
+  static constexpr Entry none{"", Symbol::identifier};
+  static constexpr Entry entries[26][2] = {
+      /* a */ {none, none}, /* b */ {{"begin", Symbol::beginSym}, none},
+      /* c */ {{"call", Symbol::callSym}, {"const", Symbol::constSym}}, /* d */ {{"do", Symbol::doSym}, none},
+      /* e */ {{"else", Symbol::elseSym}, {"end", Symbol::endSym}}, /* f */ {none, none}, /* g */ {none, none},
+      /* h */ {none, none}, /* i */ {{"if", Symbol::ifSym}, none}, /* j */ {none, none}, /* k */ {none, none},
+      /* l */ {none, none}, /* m */ {none, none}, /* n */ {none, none}, /* o */ {{"odd", Symbol::oddSym}, none},
+      /* p */ {{"procedure", Symbol::procedureSym}, none}, /* q */ {none, none},
+      /* r */ {{"read", Symbol::readSym}, none}, /* s */ {none, none}, /* t */ {{"then", Symbol::thenSym}, none},
+      /* u */ {none, none}, /* v */ {{"var", Symbol::varSym}, none},
+      /* w */ {{"while", Symbol::whileSym}, {"write", Symbol::writeSym}}, /* x */ {none, none},
+      /* y */ {none, none}, /* z */ {none, none},
   };
   if (length < 2 || length > 9) return Symbol::identifier;
-  char lower[9];
-  for (std::size_t i = 0; i < length; ++i) lower[i] = static_cast<char>(text[i] | 0x20);  // letters and digits only here
-  std::string_view word(lower, length);
-  for (const Entry& e : entries)
-    if (e.word == word) return e.symbol;
+  unsigned first = static_cast<unsigned>((text[0] | 0x20) - 'a');  // a letter: a word starts with one
+  for (const Entry& e : entries[first]) {
+    if (e.word.size() != length) continue;
+    std::size_t i = 1;
+    while (i < length && (text[i] | 0x20) == e.word[i]) ++i;  // letters and digits only here
+    if (i == length) return e.symbol;
+  }
   return Symbol::identifier;
 }
 
-// Passes a comment that opened at `open` and ends with `close` (one or two
-// characters); false when the source ends first.
-bool SkipComment(const char* open, std::size_t openLength, const char* close) {
+}  // namespace
+
+bool Scanner::SkipComment(const char*& p, const char* open, std::size_t openLength, const char* close) {
   std::size_t closeLength = std::strlen(close);
   p = open + openLength;
   for (;;) {
     const char* q = p;
     while (*q != close[0] && *q != '\n' && *q != '\0') ++q;
     p = q;
-    if (*p == '\0' && p == end) return false;
+    if (*p == '\0' && p == end_) return false;
     if (*p == '\n') {
       NewLine(++p);
     } else if (*p == close[0] && (closeLength == 1 || p[1] == close[1])) {
@@ -102,28 +95,21 @@ bool SkipComment(const char* open, std::size_t openLength, const char* close) {
   }
 }
 
-// Reports a run of characters that cannot start a token, by its first.
-void SkipStrayCharacters() {
+const char* Scanner::SkipStrayCharacters(const char* p) {
   const char* start = p;
   auto c = static_cast<unsigned char>(*p);
+  Position at = Here(start);
   if (c >= 0x21 && c < 0x7f)
-    Diagnostics::Error(Here(start), "unexpected character '%c'", c);
+    reporter_.Error(at, at.Plus(1), "unexpected character '%c'", c);
   else
-    Diagnostics::Error(Here(start), "unexpected character '\\x%02X'", c);
+    reporter_.Error(at, at.Plus(1), "unexpected character '\\x%02X'", c);
   do ++p;
-  while (p < end && (ClassOf(*p) == other || (*p == '\0')));
+  while (p < end_ && (ClassOf(*p) == other || (*p == '\0')));
+  return p;
 }
 
-}  // namespace
-
-void Start(const Frontend::Source& source) {
-  p = lineStart = source.text;
-  end = source.text + source.size;
-  line = 1;
-  Names::Reset();
-}
-
-Token Next() {
+Token Scanner::Next() {
+  const char* p = p_;  // in a register; written back with each token
   for (;;) {
     switch (ClassOf(*p)) {
       case blank:
@@ -133,11 +119,14 @@ Token Next() {
         NewLine(++p);
         continue;
       case nul:
-        if (p == end) return {Symbol::endOfInput, Here(p), {}, 0, nullptr};
-        SkipStrayCharacters();
+        if (p == end_) {
+          p_ = p;
+          return {Symbol::endOfInput, Here(p), {}, 0, nullptr};
+        }
+        p = SkipStrayCharacters(p);
         continue;
       case other:
-        SkipStrayCharacters();
+        p = SkipStrayCharacters(p);
         continue;
       case letter: {
         const char* start = p;
@@ -146,7 +135,8 @@ Token Next() {
         auto length = static_cast<std::size_t>(p - start);
         Symbol symbol = Keyword(start, length);
         Syntax::Name* name = nullptr;
-        if (symbol == Symbol::identifier) name = Names::Intern(start, static_cast<std::uint32_t>(length));
+        if (symbol == Symbol::identifier) name = names_.Intern(start, static_cast<std::uint32_t>(length));
+        p_ = p;
         return {symbol, Here(start), {start, length}, 0, name};
       }
       case digit: {
@@ -160,14 +150,16 @@ Token Next() {
           ++p;
         } while (ClassOf(*p) == digit);
         if (tooLarge) {
-          Diagnostics::Error(Here(start), "number too large (the largest is 9223372036854775807)");
+          reporter_.Error(Here(start), Here(p), "number too large (the largest is 9223372036854775807)");
           value = INT64_MAX;
         }
+        p_ = p;
         return {Symbol::number, Here(start), {start, static_cast<std::size_t>(p - start)},
                 static_cast<std::int64_t>(value), nullptr};
       }
       case single: {
         const char* start = p++;
+        p_ = p;
         return {SingleSymbol(*start), Here(start), {start, 1}, 0, nullptr};
       }
       case special: {
@@ -195,12 +187,14 @@ Token Next() {
           default: {  // "(*" or "{": a comment
             Position opened = Here(start);
             bool braces = *start == '{';
-            if (!SkipComment(start, braces ? 1 : 2, braces ? "}" : "*)")) {
-              Diagnostics::Error(opened, "comment not closed (it opens here with '%s')", braces ? "{" : "(*");
+            if (!SkipComment(p, start, braces ? 1 : 2, braces ? "}" : "*)")) {
+              reporter_.Error(opened, opened.Plus(braces ? 1 : 2), "comment not closed (it opens here with '%s')",
+                              braces ? "{" : "(*");
             }
             continue;
           }
         }
+        p_ = p;
         return {symbol, Here(start), {start, static_cast<std::size_t>(p - start)}, 0, nullptr};
       }
     }

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frontend/Position.h"
+#include "frontend/Names.h"
+#include "frontend/Reporter.h"
 #include "frontend/Source.h"
+#include "tree/Position.h"
 #include "tree/Syntax.h"
 
 namespace Scanner {
+
+using Syntax::Position;
 
 enum class Symbol : std::uint8_t {
   endOfInput,
@@ -33,6 +37,9 @@ struct Token {
   std::string_view text;    // as written
   std::int64_t value;       // of a number (the largest value when it is too large)
   Syntax::Name* name;       // of an identifier
+
+  // Just after the token: a token is written on one line.
+  Position End() const noexcept { return where.Plus(static_cast<std::uint32_t>(text.size())); }
 };
 
 // A ':' not followed by '=' comes as `becomes` written ":", unreported: in an
@@ -41,11 +48,40 @@ struct Token {
 inline bool IsLoneColon(const Token& t) noexcept { return t.symbol == Symbol::becomes && t.text.size() == 1; }
 inline constexpr const char* loneColonMessage = "expected ':=' (a ':' alone means nothing)";
 
-// Starts reading `source` from its first byte; the table of names is emptied.
-void Start(const Frontend::Source& source);
+// Reads one source, from its first byte, interning its identifiers in
+// `names` and reporting its own mistakes to `reporter`.
+class Scanner {
+public:
+  Scanner(const Frontend::Source& source, Names::Table& names, Frontend::Reporter& reporter) noexcept
+      : p_(source.text), end_(source.text + source.size), lineStart_(source.text), names_(names), reporter_(reporter) {}
 
-// The next token; endOfInput at the end, and after it again.
-Token Next();
+  // The next token; endOfInput at the end, and after it again.
+  Token Next();
+
+private:
+  Position Here(const char* at) const noexcept {
+    return Position(line_, static_cast<std::uint32_t>(at - lineStart_ + 1));
+  }
+  void NewLine(const char* next) noexcept {
+    ++line_;
+    lineStart_ = next;
+  }
+  // Passes a comment that opened at `open` and ends with `close` (one or two
+  // characters); false when the source ends first.
+  bool SkipComment(const char*& p, const char* open, std::size_t openLength, const char* close);
+  // Reports a run of characters that cannot start a token, by its first;
+  // where the run ends.
+  const char* SkipStrayCharacters(const char* p);
+
+  // The source ends in a NUL that is not part of it, so the loops need no
+  // test for the end but at a NUL.
+  const char* p_;
+  const char* end_;
+  const char* lineStart_;
+  std::uint32_t line_ = 1;
+  Names::Table& names_;
+  Frontend::Reporter& reporter_;
+};
 
 // The token's kind for listings: identifier, number, keyword or symbol.
 const char* KindName(Symbol symbol) noexcept;

@@ -1,28 +1,30 @@
 #include "frontend/TokenListing.h"
 
 #include "frontend/Diagnostics.h"
+#include "frontend/Names.h"
+#include "frontend/Reporter.h"
 #include "frontend/Scanner.h"
 #include "textio/Decimal.h"
 #include "textio/STextIO.h"
 
 bool ListTokens(const Frontend::Source& source) {
-  Diagnostics::Start(source);
-  Scanner::Start(source);
-  try {
-    for (Scanner::Token t = Scanner::Next(); t.symbol != Scanner::Symbol::endOfInput; t = Scanner::Next()) {
-      if (Scanner::IsLoneColon(t)) Diagnostics::Error(t.where, "%s", Scanner::loneColonMessage);
-      WriteDecimal(false, t.where.Line(), 0);
-      STextIO::WriteChar(':');
-      WriteDecimal(false, t.where.Column(), 0);
-      STextIO::WriteChar(' ');
-      STextIO::WriteString(Scanner::KindName(t.symbol));
-      STextIO::WriteChar(' ');
-      STextIO::WriteString(t.text);
-      STextIO::WriteLn();
-      Diagnostics::TokenTaken();
-    }
-  } catch (const Diagnostics::TooManyErrors&) {
-    return false;
+  Diagnostics::Console sink(source);
+  Frontend::Reporter reporter(sink);
+  Names::Table names;
+  Scanner::Scanner scanner(source, names, reporter);
+  for (Scanner::Token t = scanner.Next(); t.symbol != Scanner::Symbol::endOfInput && !reporter.Stopped();
+       t = scanner.Next()) {
+    if (Scanner::IsLoneColon(t)) reporter.Error(t.where, t.End(), "%s", Scanner::loneColonMessage);
+    if (reporter.Stopped()) break;
+    WriteDecimal(false, t.where.Line(), 0);
+    STextIO::WriteChar(':');
+    WriteDecimal(false, t.where.Column(), 0);
+    STextIO::WriteChar(' ');
+    STextIO::WriteString(Scanner::KindName(t.symbol));
+    STextIO::WriteChar(' ');
+    STextIO::WriteString(t.text);
+    STextIO::WriteLn();
+    reporter.TokenTaken();
   }
-  return Diagnostics::ErrorCount() == 0;
+  return reporter.ErrorCount() == 0;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/Position.h"
+#include "tree/Position.h"
 #include "textio/Decimal.h"
 #include "textio/STextIO.h"
 
@@ -15,7 +15,7 @@ using namespace Syntax;
 void Line(int depth, std::string_view kind, Origin origin) {
   for (int i = 0; i < depth; ++i) STextIO::WriteString("  ");
   STextIO::WriteString(kind);
-  auto where = Scanner::Position::FromWord(origin);
+  auto where = Syntax::Position::FromWord(origin);
   STextIO::WriteChar(' ');
   WriteDecimal(false, where.Line(), 0);
   STextIO::WriteChar(':');

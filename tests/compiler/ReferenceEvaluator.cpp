@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/Position.h"
+#include "tree/Position.h"
 
 namespace reference {
 namespace {
@@ -224,7 +224,7 @@ Outcome Evaluate(const Syntax::ProcedureNode* program, std::string_view input, s
 }
 
 std::string ErrorLine(const std::string& file, const Failure& failure) {
-  auto at = Scanner::Position::FromWord(failure.where);
+  auto at = Syntax::Position::FromWord(failure.where);
   return file + ":" + std::to_string(at.Line()) + ":" + std::to_string(at.Column()) +
          ": run-time error: " + RunErrors::Message(failure.error) + "\n";
 }

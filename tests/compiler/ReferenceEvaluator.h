@@ -18,7 +18,7 @@ namespace reference {
 
 struct Failure {
   RunErrors::Error error;
-  std::uint64_t where;  // a Scanner::Position word
+  std::uint64_t where;  // a Syntax::Position word
 };
 
 struct Outcome {

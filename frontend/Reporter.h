@@ -1,0 +1,39 @@
+// How the parts of one compilation report their mistakes: the rule that
+// keeps one mistake to one message, the count, and the stop that the sink or
+// a mistake past which nothing can be followed asks for.
+#pragma once
+
+#include <cstdarg>
+
+#include "frontend/Diagnostics.h"
+
+namespace Frontend {
+
+class Reporter {
+public:
+  explicit Reporter(Diagnostics::Sink& sink) noexcept : sink_(sink) {}
+
+  // Reports an error covering `where` up to `end`. It is dropped when no
+  // token has been taken since the last one, or when it stands at the same
+  // place: it only follows from the first. Nothing is reported once stopped.
+  [[gnu::format(printf, 4, 5)]] void Error(Syntax::Position where, Syntax::Position end, const char* format, ...);
+
+  // A mistake that cannot be followed past (a nesting too deep): reported
+  // whatever came just before, and the compilation stops.
+  [[gnu::format(printf, 4, 5)]] void Fatal(Syntax::Position where, Syntax::Position end, const char* format, ...);
+
+  void TokenTaken() noexcept { tokenTaken_ = true; }
+  int ErrorCount() const noexcept { return errors_; }
+  bool Stopped() const noexcept { return stopped_; }
+
+private:
+  void Send(Syntax::Position where, Syntax::Position end, const char* format, va_list args);
+
+  Diagnostics::Sink& sink_;
+  int errors_ = 0;
+  Syntax::Position lastPlace_;
+  bool tokenTaken_ = true;  // since the last error
+  bool stopped_ = false;
+};
+
+}  // namespace Frontend
