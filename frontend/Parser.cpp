@@ -476,14 +476,16 @@ Statement ParseStatement(Set follow) {
 // const ident "=" number { "," ident "=" number } ";"
 void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
   const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
+  const Syntax::Name* last = nullptr;
   do {
-    Next();  // "const" or ","
+    if (token.symbol != Symbol::identifier) Next();  // "const" or ","; not a name that lost its ','
     if (token.symbol != Symbol::identifier) {
       NameMissing(after, "a constant's name", Declaring::yes);
       continue;
     }
     Position at = token.where;
     Syntax::Name* name = token.name;
+    last = name;
     Next();
     if (token.symbol == Symbol::becomes) {
       reporter_.Error(token.where, token.End(), "expected '=' after the constant's name, found ':='");
@@ -501,8 +503,17 @@ void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
     Syntax::ConstantNode* c = Syntax::NewConstant(arena_, at.Word(), name, value);
     scope_.Declare(name, &c->head, at);
     list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &c->head);
-  } while (token.symbol == Symbol::comma);
+  } while (token.symbol == Symbol::comma || CommaMissing(last));
   Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
+}
+
+// "var x y": a name on the line of the declaration before it has lost its
+// ','; said once, and the list goes on. On a line of its own it begins the
+// statement after a list that lost its ';'.
+bool CommaMissing(const Syntax::Name* last) {
+  if (token.symbol != Symbol::identifier || !last || token.where.Line() != previousEnd.Line()) return false;
+  reporter_.Error(previousEnd, previousEnd, "expected ',' or ';' after '%.*s'", ShownLength(last), last->text);
+  return true;
 }
 
 // "var x: integer" or "var x:, y": a ':' after a variable's name, and the
@@ -523,20 +534,21 @@ void TypeMark(const Syntax::Name* variable) {
 // var ident { "," ident } ";"
 void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
   const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
+  const Syntax::Name* name = nullptr;
   do {
-    Next();  // "var" or ","
+    if (token.symbol != Symbol::identifier) Next();  // "var" or ","; not a name that lost its ','
     if (token.symbol != Symbol::identifier) {
       NameMissing(after, "a variable's name", Declaring::yes);
       continue;
     }
     Position at = token.where;
-    Syntax::Name* name = token.name;
+    name = token.name;
     Syntax::VariableNode* v = Syntax::NewVariable(arena_, at.Word(), name, block->level, block->frameSize++);
-    scope_.Declare(name, &v->head, at);
+    scope_.Declare(token.name, &v->head, at);
     list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &v->head);
     Next(Colon::mine);
     if (Scanner::IsLoneColon(token)) TypeMark(name);
-  } while (token.symbol == Symbol::comma);
+  } while (token.symbol == Symbol::comma || CommaMissing(name));
   Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
 }
 

@@ -21,6 +21,15 @@ void Reporter::Error(Syntax::Position where, Syntax::Position end, const char* f
   va_end(args);
 }
 
+void Reporter::ScanError(Hides hides, Syntax::Position where, Syntax::Position end, const char* format, ...) {
+  if (stopped_ || (errors_ > 0 && where == lastPlace_)) return;
+  if (hides == Hides::whatFollows) tokenTaken_ = false;
+  va_list args;
+  va_start(args, format);
+  Send(where, end, format, args);
+  va_end(args);
+}
+
 void Reporter::Fatal(Syntax::Position where, Syntax::Position end, const char* format, ...) {
   if (stopped_) return;
   va_list args;

@@ -18,6 +18,15 @@ public:
   // place: it only follows from the first. Nothing is reported once stopped.
   [[gnu::format(printf, 4, 5)]] void Error(Syntax::Position where, Syntax::Position end, const char* format, ...);
 
+  // A mistake of the scanner's, which no mistake before it causes, and which
+  // hides no mistake of the parser's after it: reported unless it stands at
+  // the last one's place. One that `hides` what follows (a comment left open,
+  // which takes the rest of the source) drops what follows it until a token
+  // is taken, as Error does.
+  enum class Hides { nothing, whatFollows };
+  [[gnu::format(printf, 5, 6)]] void ScanError(Hides hides, Syntax::Position where, Syntax::Position end,
+                                               const char* format, ...);
+
   // A mistake that cannot be followed past (a nesting too deep): reported
   // whatever came just before, and the compilation stops.
   [[gnu::format(printf, 4, 5)]] void Fatal(Syntax::Position where, Syntax::Position end, const char* format, ...);

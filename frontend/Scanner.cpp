@@ -7,6 +7,8 @@
 namespace Scanner {
 namespace {
 
+using Hides = Frontend::Reporter::Hides;
+
 enum Class : std::uint8_t { other, blank, newline, letter, digit, single, special, nul };
 
 constexpr auto classes = [] {
@@ -100,9 +102,9 @@ const char* Scanner::SkipStrayCharacters(const char* p) {
   auto c = static_cast<unsigned char>(*p);
   Position at = Here(start);
   if (c >= 0x21 && c < 0x7f)
-    reporter_.Error(at, at.Plus(1), "unexpected character '%c'", c);
+    reporter_.ScanError(Hides::nothing, at, at.Plus(1), "unexpected character '%c'", c);
   else
-    reporter_.Error(at, at.Plus(1), "unexpected character '\\x%02X'", c);
+    reporter_.ScanError(Hides::nothing, at, at.Plus(1), "unexpected character '\\x%02X'", c);
   do ++p;
   while (p < end_ && (ClassOf(*p) == other || (*p == '\0')));
   return p;
@@ -150,7 +152,7 @@ Token Scanner::Next() {
           ++p;
         } while (ClassOf(*p) == digit);
         if (tooLarge) {
-          reporter_.Error(Here(start), Here(p), "number too large (the largest is 9223372036854775807)");
+          reporter_.ScanError(Hides::nothing, Here(start), Here(p), "number too large (the largest is 9223372036854775807)");
           value = INT64_MAX;
         }
         p_ = p;
@@ -188,8 +190,8 @@ Token Scanner::Next() {
             Position opened = Here(start);
             bool braces = *start == '{';
             if (!SkipComment(p, start, braces ? 1 : 2, braces ? "}" : "*)")) {
-              reporter_.Error(opened, opened.Plus(braces ? 1 : 2), "comment not closed (it opens here with '%s')",
-                              braces ? "{" : "(*");
+              reporter_.ScanError(Hides::whatFollows, opened, opened.Plus(braces ? 1 : 2),
+                                  "comment not closed (it opens here with '%s')", braces ? "{" : "(*");
             }
             continue;
           }

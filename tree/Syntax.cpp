@@ -120,7 +120,7 @@ Expression NewOperation(Arena& arena, Origin origin, Kind kind, Expression left,
   return &node->head;
 }
 
-Position End(Declaration d) noexcept {
+Position End(const Belvano::DeclarationNode* d) noexcept {
   Position at = Position::FromWord(d->origin);
   const Name* name = nullptr;
   if (d->kind == constant) name = As<ConstantNode>(d)->name;
@@ -129,9 +129,9 @@ Position End(Declaration d) noexcept {
   return name ? at.Plus(name->length) : at;
 }
 
-Position End(Statement s) noexcept { return Position::FromWord(s->kind == Belvano::Kind::none ? s->origin : s->extra); }
+Position End(const Belvano::StatementNode* s) noexcept { return Position::FromWord(s->kind == Belvano::Kind::none ? s->origin : s->extra); }
 
-Position End(Expression e) noexcept {
+Position End(const Belvano::ExpressionNode* e) noexcept {
   if (e->kind == number) return Position::FromWord(As<NumberNode>(e)->end);
   if (e->kind == reference) {
     const Name* name = As<ReferenceNode>(e)->name;

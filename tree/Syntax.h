@@ -207,9 +207,9 @@ Node* NewSequence(Arena& arena, Origin origin) {
 inline std::int64_t NumberValue(Expression e) noexcept { return static_cast<std::int64_t>(e->extra); }
 
 // Where a node ends: just after its last token.
-Position End(Declaration d) noexcept;
-Position End(Statement s) noexcept;
-Position End(Expression e) noexcept;
+Position End(const Belvano::DeclarationNode* d) noexcept;
+Position End(const Belvano::StatementNode* s) noexcept;
+Position End(const Belvano::ExpressionNode* e) noexcept;
 inline void SetEnd(Statement s, Position end) noexcept { s->extra = end.Word(); }
 inline void SetEnd(Expression operation, Position end) noexcept { operation->extra = end.Word(); }
 

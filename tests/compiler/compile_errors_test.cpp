@@ -103,6 +103,9 @@ const std::vector<WrongProgram> wrongPrograms = {
     {"unexpectedAfterAStatement", "begin ! 1 ) end.", {{1, 11, "unexpected ')' after the statement"}}},
     {"textAfterTheFinalPeriod", "begin end. x", {{1, 12, "unexpected 'x' after the program's final '.'"}}},
 
+    {"commaMissingBetweenVariables", "var x y; begin x := 1; y := x end.", {{1, 6, "expected ',' or ';' after 'x'"}}},
+    {"commaMissingBetweenConstants", "const a = 1 b = 2; begin ! a + b end.", {{1, 12, "expected ',' or ';' after 'a'"}}},
+
     // Habits of other languages: one message each, and what follows is read as written.
     {"strayColonInADeclaration", "var x:, y;\nprocedure p;\nbegin y := 1 end;\nbegin call p end.\n",
      {{1, 6, "unexpected ':' after 'x'"}}},
@@ -136,7 +139,10 @@ const std::vector<WrongProgram> wrongPrograms = {
     // What the scanner meets.
     {"numberTooLarge", "begin ! 9223372036854775808 end.", {{1, 9, tooLarge}}},
     {"constantTooLarge", "const big = 99999999999999999999; .", {{1, 13, tooLarge}}},
-    {"strayCharacter", "begin ! 1 @ 2 end.", {{1, 11, "unexpected character '@'"}}},
+    {"strayCharacter", "begin ! 1 @ 2 end.", {{1, 11, "unexpected character '@'"}, {1, 13, "unexpected '2' after the statement"}}},
+    {"strayCharacterThenAWrongSymbol", "begin ! 1 @ ) end.",
+     {{1, 11, "unexpected character '@'"}, {1, 13, "unexpected ')' after the statement"}}},
+    {"strayCharacterThenAnOpenComment", "@ {", {{1, 1, "unexpected character '@'"}, {1, 3, "comment not closed (it opens here with '{')"}}},
     {"strayControlCharacter", "begin ! 1 \x01 end.", {{1, 11, "unexpected character '\\x01'"}}},
     {"strayByteAbove127", "begin ! 1 \xff end.", {{1, 11, "unexpected character '\\xFF'"}}},
     {"commentNotClosed", "begin (* never closed\nend.\n", {{1, 7, "comment not closed (it opens here with '(*')"}}},
