@@ -4,6 +4,7 @@
 // standard error.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "backend/Listing.h"
@@ -12,17 +13,20 @@
 #include "backend/RunErrors.h"
 #include "backend/Stack.h"
 #include "textio/Decimal.h"
+#include "textio/Runtime.h"
 
 namespace Machine {
 namespace {
 
 // Trace lines gather in a buffer of their own: one write a line would make a
 // trace of a long run crawl. They are written out before the program waits
-// for input, before an error and at the end. A failed write loses the trace
-// and nothing else.
+// for input, before an error and at the end. A trace that cannot be written
+// is a failed write, as one of the program's output is: the run ends with
+// "write error: REASON", reported once by the caller.
 class TraceOutput {
 public:
-  ~TraceOutput() { Flush(); }
+  // Only on the way out of an error, which is already the news.
+  ~TraceOutput() { TryFlush(); }
 
   void Line(std::uint64_t index, const PCode::Instruction& instruction, std::int64_t top) {
     if (sizeof buffer_ - used_ < 2 * Listing::lineCapacity) Flush();
@@ -39,18 +43,31 @@ public:
     used_ = static_cast<std::size_t>(at - buffer_);
   }
 
-  void Flush() noexcept {
-    for (std::size_t done = 0; done < used_;) {
+  void Flush() {
+    if (!TryFlush()) throw Runtime::Error("write error: %s", std::strerror(problem_));
+  }
+
+private:
+  bool TryFlush() noexcept {
+    std::size_t done = 0;
+    while (done < used_) {
       ssize_t n = ::write(STDERR_FILENO, buffer_ + done, used_ - done);
-      if (n <= 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        problem_ = n < 0 ? errno : EIO;
+        break;
+      }
       done += static_cast<std::size_t>(n);
     }
+    bool whole = done == used_;
     used_ = 0;
+    return whole;
   }
 
 private:
   char buffer_[64 * 1024];
   std::size_t used_ = 0;
+  int problem_ = 0;  // errno of the failed write
 };
 
 }  // namespace
@@ -159,6 +176,7 @@ void RunTraced(const PCode::Code& code) {
     }
     trace.Line(at, i, s[t]);
   } while (p != 0);
+  trace.Flush();
 }
 
 }  // namespace Machine

@@ -1,8 +1,12 @@
 #include "frontend/Source.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,6 +64,68 @@ bool ReadAll(ChanId cid, Source& source) {
   return true;
 }
 
+// A pipe or a device (`<(cat p.pl0)`, /dev/stdin) is a source like a file,
+// but the layer's files are regular ones only, so it is read here by its
+// descriptor. It may never end (/dev/zero): past the most that a position's
+// column can count, it is refused instead of taking all memory.
+constexpr std::size_t mostFromAStream = std::size_t{1} << 32;
+
+bool ReadStream(const char* path, Source& source) {
+  int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    Complain("open", path, std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Complain("open", path, "Is a directory");
+    return false;
+  }
+  std::size_t capacity = 64 * 1024, size = 0;
+  char* text = static_cast<char*>(std::malloc(capacity));
+  const char* problem = nullptr;
+  while (!problem) {
+    if (!text) {
+      problem = "out of storage";
+      break;
+    }
+    ssize_t n = ::read(fd, text + size, capacity - size - 1);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {  // a descriptor left non-blocking: wait, as a file's read would
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, -1);
+        continue;
+      }
+      problem = std::strerror(errno);
+      break;
+    }
+    size += static_cast<std::size_t>(n);
+    if (capacity - size - 1 == 0) {
+      if (size >= mostFromAStream) {
+        problem = "the source is larger than 4 GiB";
+        break;
+      }
+      capacity = std::min(2 * capacity, mostFromAStream + 1);
+      char* larger = static_cast<char*>(std::realloc(text, capacity));
+      if (!larger) std::free(text);
+      text = larger;
+    }
+  }
+  ::close(fd);
+  if (problem) {
+    std::free(text);
+    Complain("read", path, problem);
+    return false;
+  }
+  text[size] = '\0';
+  source.text = text;
+  source.size = size;
+  return true;
+}
+
 }  // namespace
 
 bool LoadSource(const char* path, Source& source) {
@@ -69,6 +135,9 @@ bool LoadSource(const char* path, Source& source) {
   if (!fromConsole) {
     SeqFile::OpenResults result;
     SeqFile::OpenRead(cid, path, SeqFile::read, result);
+    struct stat st;
+    if (result == SeqFile::notATextFile && ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode))
+      return ReadStream(path, source);
     if (result != SeqFile::opened) {
       Complain("open", path, OpenFailure(result, path));
       return false;

@@ -130,6 +130,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 "<stdin>:1:1: error: the program is empty: expected a block and a final '.'\n\n^\n", 1}),
     [](const auto& info) { return info.param.name; });
 
+struct StreamCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class SourceThatIsNoFile : public ::testing::TestWithParam<StreamCase> {};
+
+// A pipe or a device named as the source is read whole, as a file is, and
+// messages name it as given.
+TEST_P(SourceThatIsNoFile, IsReadWhole) {
+  const StreamCase& c = GetParam();
+  Outcome o = RunProgram("korvel", {.args = c.args, .input = c.input});
+  EXPECT_EQ(o.out, c.out);
+  EXPECT_EQ(o.err, c.err);
+  EXPECT_EQ(o.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SourceThatIsNoFile,
+    ::testing::Values(StreamCase{"pipe", {"run", "/dev/stdin"}, aProgram, "42\n", "", 0},
+                      StreamCase{"pipeWithAMistake", {"check", "/dev/stdin"}, "begin x := 1 end.", "",
+                                 "/dev/stdin:1:7: error: 'x' is not declared\nbegin x := 1 end.\n      ^\n", 1},
+                      StreamCase{"device", {"check", "/dev/null"}, "", "",
+                                 "/dev/null:1:1: error: the program is empty: expected a block and a final '.'\n\n^\n",
+                                 1}),
+    [](const auto& info) { return info.param.name; });
+
 struct WriteCase {
   std::string name;
   std::string source;
@@ -164,6 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 "korvel: write error: No space left on device\n"},
                       WriteCase{"closedOutput", aProgram, true, "korvel: write error: Bad file descriptor\n"}),
     [](const auto& info) { return info.param.name; });
+
+// A trace on a full device fails as the program's own output would, at the
+// end of a short run or partway through a long one: status 3 after the
+// output written before.
+TEST(CommandLine, ATraceThatCannotBeWrittenIsAFailedWrite) {
+  testing_support::TempDir dir;
+  for (const std::string& source : {aProgram, muchOutput}) {
+    dir.Write(sourceFile, source);
+    Outcome whole = RunProgram("korvel", {.args = {"run", sourceFile}, .input = "", .dir = dir.path()});
+    Outcome o = RunProgram("korvel", {.args = {"run", "--trace", sourceFile},
+                                      .input = "",
+                                      .dir = dir.path(),
+                                      .err = testing_support::File("/dev/full", O_WRONLY)});
+    EXPECT_EQ(o.status, 3) << source;
+    EXPECT_TRUE(whole.out.starts_with(o.out)) << source;
+  }
+}
 
 TEST(CommandLine, RunIsTheDefaultCommand) {
   Outcome o = RunKorvel({}, aProgram);
