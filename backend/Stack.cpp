@@ -3,13 +3,17 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "backend/StackMapping.h"
 #include "textio/Runtime.h"
 
 namespace {
 
 constexpr std::uint64_t leastCallRoom = std::uint64_t{1} << 24;  // words: 128 MiB
 constexpr std::uint64_t deepCalls = 100'000;
+constexpr std::uint64_t leastRoom = std::uint64_t{1} << 16;  // words: 512 KiB, under a limit
 
 // What the instruction does to the height of the stack.
 std::int64_t Effect(const PCode::Instruction& in) noexcept {
@@ -56,18 +60,19 @@ Stack::Stack(const PCode::Code& code) : code_(code) {
   }
   std::uint64_t program = heights_.empty() ? 3 : heights_.back();
   std::uint64_t room = std::max(leastCallRoom, SaturatingProduct(deepCalls, largest));
-  capacity_ = 1 + program + room;
-  if (capacity_ < room || capacity_ > UINT64_MAX / 16)
-    throw Runtime::Error("out of storage (a stack of %llu words wanted)", static_cast<unsigned long long>(room));
-  void* memory = ::mmap(nullptr, capacity_ * sizeof(std::int64_t), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (memory == MAP_FAILED)
-    throw Runtime::Error("out of storage (a stack of %llu bytes wanted)",
-                         static_cast<unsigned long long>(capacity_ * sizeof(std::int64_t)));
-  words_ = static_cast<std::int64_t*>(memory);
+  std::uint64_t wanted = 1 + program + room;
+  if (wanted < room || program > UINT64_MAX / 16 - leastRoom)
+    throw Runtime::Error("cannot map the program's stack: %s", std::strerror(ENOMEM));
+  wanted = std::min(wanted, UINT64_MAX / 16);
+  // At the least, the program's own frame and a few calls beyond it.
+  StackMapping mapping = MapStack(wanted * sizeof(std::int64_t), (1 + program + leastRoom) * sizeof(std::int64_t));
+  if (mapping.memory == MAP_FAILED) throw Runtime::Error("cannot map the program's stack: %s", std::strerror(errno));
+  words_ = static_cast<std::int64_t*>(mapping.memory);
+  bytes_ = mapping.bytes;
+  capacity_ = std::min<std::uint64_t>(wanted, bytes_ / sizeof(std::int64_t));
 }
 
-Stack::~Stack() { ::munmap(words_, capacity_ * sizeof(std::int64_t)); }
+Stack::~Stack() { ::munmap(words_, bytes_); }
 
 std::uint64_t Stack::HeightOf(std::uint64_t entry) const noexcept {
   const PCode::Block* block = PCode::BlockAt(code_, entry);

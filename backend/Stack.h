@@ -5,10 +5,12 @@
 //
 // Word 0 is not used; the program's frame starts at word 1 and takes its own
 // height. Above it, room for calls nested 100,000 deep in the largest frame
-// of the program, and never less than 128 MiB. A call whose frame would pass
-// the end is a stack overflow.
+// of the program, and never less than 128 MiB; under a limit on memory that
+// does not allow as much, what the limit allows (see StackMapping.h). A
+// call whose frame would pass the end is a stack overflow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "backend/MappedArray.h"
@@ -36,4 +38,5 @@ private:
   MappedArray<std::uint64_t> heights_;  // beside code_.blocks
   std::uint64_t capacity_;              // in words
   std::int64_t* words_;
+  std::size_t bytes_;                   // of the mapping
 };

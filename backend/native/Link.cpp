@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -31,9 +33,25 @@ std::string RuntimeLibrary() {
   return path;
 }
 
-}  // namespace
+// 0777 less the umask: the mode that the linker gives a new executable. The
+// umask is read, not set and set back, which another thread could see.
+mode_t NewExecutableMode() {
+  unsigned mask = 0;
+  bool known = false;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (!known && std::fgets(line, sizeof line, status)) known = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+  }
+  if (!known) {
+    mask = ::umask(022);
+    ::umask(static_cast<mode_t>(mask));
+  }
+  return static_cast<mode_t>(0777 & ~mask);
+}
 
-void Link(const std::vector<std::string>& objectPaths, const std::string& outputPath) {
+// Runs the driver to link the objects into `outputPath`.
+void RunLinker(const std::vector<std::string>& objectPaths, const std::string& outputPath) {
   std::vector<std::string> words{LinkConfig::driver, "-o", outputPath};
   words.insert(words.end(), objectPaths.begin(), objectPaths.end());
   words.push_back(RuntimeLibrary());
@@ -52,6 +70,32 @@ void Link(const std::vector<std::string>& objectPaths, const std::string& output
   if (WIFEXITED(status))
     throw std::runtime_error("the linker " + words[0] + " failed with status " + std::to_string(WEXITSTATUS(status)));
   throw std::runtime_error("the linker " + words[0] + " ended by signal " + std::to_string(WTERMSIG(status)));
+}
+
+}  // namespace
+
+// The linker writes its output in place, through a mapping, so two builds
+// to one output would write one file at once, and one of them could fault
+// on a page that the other cut off. Each links into a temporary file of its
+// own beside the output (the same file system, so a rename is one step) and
+// renames it over the output: the output is always some build's whole
+// executable, never a part of one.
+void Link(const std::vector<std::string>& objectPaths, const std::string& outputPath) {
+  std::string temporary = outputPath.substr(0, outputPath.rfind('/') + 1) + ".korvel-link-XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) throw std::runtime_error(std::string("cannot create a file beside it: ") + std::strerror(errno));
+  ::close(fd);
+  try {
+    RunLinker(objectPaths, temporary);
+    // The temporary was made private; the executable is what a new one would be.
+    if (::chmod(temporary.c_str(), NewExecutableMode()) != 0)
+      throw std::runtime_error(std::string("cannot make it executable: ") + std::strerror(errno));
+    if (::rename(temporary.c_str(), outputPath.c_str()) != 0)
+      throw std::runtime_error(std::string("cannot put the executable in place: ") + std::strerror(errno));
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
 }
 
 }  // namespace Native

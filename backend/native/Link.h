@@ -7,7 +7,9 @@
 
 namespace Native {
 
-// Links the objects at `objectPaths` into the executable `outputPath`. The
+// Links the objects at `objectPaths` into the executable `outputPath`,
+// through a temporary file beside it that replaces it whole at the end, so
+// that builds to one output at once each leave a whole executable. The
 // driver and its options are the ones this project was built with; the
 // runtime library lies at ../lib/korvel/ from korvel-native's own directory,
 // in the build tree and in an installed tree alike. Throws

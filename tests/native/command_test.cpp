@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "ThreeWays.h"
 
@@ -88,6 +91,112 @@ TEST(Build, OutputThatIsTheSourceIsRefusedAndTheSourceKept) {
     std::ifstream kept(dir.path() / sourceFile);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), program);
   }
+}
+
+// Builds to one output at once each link beside it and put a whole
+// executable in its place: all succeed, the result runs, nothing is left over.
+TEST(Build, ManyAtOnceToOneOutputAllSucceed) {
+  testing_support::TempDir dir;
+  dir.Write(sourceFile, program);
+  std::vector<std::unique_ptr<testing_support::Process>> builds;
+  for (int i = 0; i < 6; ++i)
+    builds.push_back(std::make_unique<testing_support::Process>(
+        "korvel", testing_support::Launch{.args = {"build", "-o", "same.exe", sourceFile}, .dir = dir.path()}));
+  for (auto& build : builds) {
+    testing_support::Outcome o = build->Finish();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+  }
+  testing_support::Outcome o = RunBuilt(dir.path() / "same.exe", {.input = "7", .dir = dir.path()});
+  EXPECT_EQ(o.out, "49\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "only the source and same.exe";
+}
+
+// Under a limit on the address space a stack takes what the limit allows:
+// the machine's bound where there is room, and beyond that a stack overflow
+// at the call, the same in the machine and in a built program.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;  // the sanitizer's own mappings pass any such limit
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+// `program` with `args`, under `ulimit -v kilobytes`.
+testing_support::Outcome RunLimited(const testing_support::TempDir& dir, const std::string& program,
+                                    std::vector<std::string> args, long kilobytes) {
+  std::vector<std::string> words{"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$@\"", "sh", program};
+  words.insert(words.end(), args.begin(), args.end());
+  return RunProgram("/bin/sh", {.args = words, .input = "", .dir = dir.path()});
+}
+
+std::string Names(const char* prefix, int count) {
+  std::string text = std::string(prefix) + "0";
+  for (int i = 1; i < count; ++i) text += ", " + std::string(prefix) + std::to_string(i);
+  return text;
+}
+
+struct LimitCase {
+  std::string name;
+  std::string source;
+  long kilobytes;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class UnderAMemoryLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(UnderAMemoryLimit, TheStackIsWhatTheLimitAllows) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer needs more address space than any limit here";
+  const LimitCase& c = GetParam();
+  testing_support::TempDir dir;
+  ASSERT_EQ(Build(dir, c.source).status, 0);
+  testing_support::Outcome machine =
+      RunLimited(dir, testing_support::ProgramPath("korvel"), {"run", sourceFile}, c.kilobytes);
+  testing_support::Outcome built = RunLimited(dir, "./prog", {}, c.kilobytes);
+  for (const testing_support::Outcome* o : {&machine, &built}) {
+    EXPECT_EQ(o->out, c.out);
+    EXPECT_EQ(o->err, c.err);
+    EXPECT_EQ(o->status, c.status);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stack, UnderAMemoryLimit,
+    ::testing::Values(LimitCase{"aSmallProgram", "begin ! 7 end.\n", 300'000, "7\n", "", 0},
+                      // 100,000 frames of 5,000 words would be 4 GB.
+                      LimitCase{"largeFrames",
+                                "var n;\nprocedure p;\n  var " + Names("v", 5000) +
+                                    ";\nbegin n := n + 1; if n < 50 then call p end;\nbegin call p; ! n end.\n",
+                                1'000'000, "50\n", "", 0},
+                      LimitCase{"endlessRecursion", "var n;\nprocedure p;\nbegin n := n + 1; call p end;\nbegin call p end.\n",
+                                300'000, "", "prog.pl0:3:19: run-time error: stack overflow: calls nested too deeply\n",
+                                3},
+                      // Here the limit, not the machine's bound, stops the calls.
+                      LimitCase{"largeFramesWithoutEnd",
+                                "procedure p;\n  var " + Names("v", 5000) + ";\nbegin v0 := 1; call p end;\nbegin call p end.\n",
+                                400'000, "", "prog.pl0:3:16: run-time error: stack overflow: calls nested too deeply\n",
+                                3}),
+    [](const auto& info) { return info.param.name; });
+
+// A built program whose stack does not map at all says so under its own
+// name, status 3. Its procedure's 300,000 variables ask for a reserve of
+// over 2 MB, which 3 MB of address space for the whole process cannot hold.
+TEST(Stack, ThatCannotBeMappedIsReportedByTheProgram) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer needs more address space than any limit here";
+  if (!testing_support::SharedLibraries().empty()) GTEST_SKIP() << "a program that loads libraries needs more";
+  testing_support::TempDir dir;
+  ASSERT_EQ(Build(dir, "procedure big;\n  var " + Names("v", 300'000) + ";\n  v0 := 1;\nbegin call big; ! 7 end.\n")
+                .status,
+            0);
+  testing_support::Outcome o = RunLimited(dir, "./prog", {}, 3'000);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "prog: cannot map the program's stack: Cannot allocate memory\n");
+  EXPECT_EQ(o.status, 3);
 }
 
 TEST(CodeLlvm, ShowsTheOptimisedModuleWithItsChecks) {

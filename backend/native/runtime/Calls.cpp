@@ -11,6 +11,7 @@
 
 #include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
+#include "backend/StackMapping.h"
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/Runtime.h"
@@ -37,12 +38,18 @@ const char* programName = "korvel";
 // address and saved registers beside few variables); four times is room
 // enough for all but frames full of spilled temporaries, which the stack
 // limit then stops earlier. Each part is bounded by `most`, which no mapping
-// reaches, so the sum cannot wrap and too large a stack fails to map.
+// reaches, so the sum cannot wrap. Under a limit on memory the stack is what
+// the limit allows (see StackMapping.h): the reserve below the limit stays
+// whole, and a recursion meets the limit sooner.
 constexpr std::uint64_t most = std::uint64_t{1} << 46;
 std::size_t StackBytes(std::uint64_t stackWords, std::uint64_t reserveBytes) {
   std::uint64_t bytes = stackWords < most / 32 ? 32 * stackWords : most;
   return static_cast<std::size_t>(bytes + reserveBytes);
 }
+
+// Above the reserve at the least: the program's block (its variables are
+// global), the thread's own data, and the first calls.
+constexpr std::size_t leastAboveReserve = std::size_t{1} << 20;
 
 struct Job {
   void (*body)();
@@ -83,14 +90,14 @@ void SetProgramName(const char* name) noexcept { programName = name; }
 
 void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes) {
   reserveBytes = std::min(reserveBytes, most);
-  const std::size_t stackSize = StackBytes(stackWords, reserveBytes);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  void* region = ::mmap(nullptr, stackSize + guard, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (region == MAP_FAILED) throw Runtime::Error("cannot map the program's stack: %s", std::strerror(errno));
-  ::mprotect(region, guard, PROT_NONE);
-  char* low = static_cast<char*>(region) + guard;
+  StackMapping region = MapStack(guard + StackBytes(stackWords, reserveBytes),
+                                 guard + static_cast<std::size_t>(reserveBytes) + leastAboveReserve);
+  if (region.memory == MAP_FAILED) Stop((std::string("cannot map the program's stack: ") + std::strerror(errno)).c_str());
+  ::mprotect(region.memory, guard, PROT_NONE);
+  char* low = static_cast<char*>(region.memory) + guard;
+  const std::size_t stackSize = region.bytes - guard;
   korvel_stack_limit = reinterpret_cast<std::uintptr_t>(low) + reserveBytes;
 
   pthread_attr_t attributes;
@@ -100,9 +107,9 @@ void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes) {
   pthread_t thread;
   int problem = pthread_create(&thread, &attributes, RunJob, &job);
   pthread_attr_destroy(&attributes);
-  if (problem != 0) throw Runtime::Error("cannot start the program: %s", std::strerror(problem));
+  if (problem != 0) Stop((std::string("cannot start the program: ") + std::strerror(problem)).c_str());
   pthread_join(thread, nullptr);
-  ::munmap(region, stackSize + guard);
+  ::munmap(region.memory, region.bytes);
 
   if (!ConsoleOutput::TryFlush()) Stop(ConsoleOutput::WriteErrorText());
 }

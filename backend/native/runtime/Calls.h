@@ -35,7 +35,8 @@ void SetProgramName(const char* name) noexcept;
 // beyond its variables, for the calls that check no limit, and for the
 // error report;
 // then writes out pending output. A failed write is reported once, and ends
-// the process with status 3.
+// the process with status 3; so does a stack that cannot be mapped or a
+// thread that cannot start, under the program's name.
 void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes);
 
 }  // namespace NativeRuntime
