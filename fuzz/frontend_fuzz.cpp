@@ -1,6 +1,7 @@
 // Any bytes as a PL/0 source through the whole front end: scanner, parser and
-// name checks. Each input ends in diagnostics or in a program whose tree is
-// whole; never a crash, a hang or a leak. Diagnostics go to standard error.
+// name checks. Each input ends in a tree whose every node is of a kind its
+// place allows, with diagnostics or without; never a crash, a hang or a
+// leak. After a mistake a use may be bound to nothing, and only then.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +10,16 @@
 
 #include "frontend/Compiler.h"
 #include "textio/Runtime.h"
-#include "textio/Storage.h"
 #include "tree/Syntax.h"
 
 namespace {
 
 using namespace Syntax;
+
+bool hasMistakes = false;  // of the source being checked
+
+// A use bound to `d`: to nothing only after a mistake.
+bool Bound(const void* d) { return d != nullptr || hasMistakes; }
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -27,8 +32,10 @@ void CheckExpression(Expression e) {
   Kind k = e->kind;
   if (k == number) return;
   if (k == Syntax::reference) {
-    Kind d = As<ReferenceNode>(e)->declaration->kind;
-    Check(d == constant || d == variable, "a reference to neither a constant nor a variable");
+    Declaration d = As<ReferenceNode>(e)->declaration;
+    Check(Bound(d), "a reference bound to nothing without a mistake");
+    Check(!d || d->kind == constant || d->kind == variable || hasMistakes,
+          "a reference to neither a constant nor a variable");
     return;
   }
   Check(k >= negate && k <= greaterOrEqual, "an expression of no known kind");
@@ -49,14 +56,18 @@ void CheckStatement(Statement s) {
     CheckStatement(s->link1);
     if (k == ifThen) CheckStatement(s->link2);
   } else if (k == assign) {
-    Check(As<AssignNode>(s)->target->head.kind == variable, "an assignment to no variable");
+    const VariableNode* target = As<AssignNode>(s)->target;
+    Check(Bound(target) && (!target || target->head.kind == variable), "an assignment to no variable");
     CheckExpression(As<AssignNode>(s)->value);
   } else if (k == read) {
-    Check(As<ReadNode>(s)->target->head.kind == variable, "a read into no variable");
+    const VariableNode* target = As<ReadNode>(s)->target;
+    Check(Bound(target) && (!target || target->head.kind == variable), "a read into no variable");
   } else if (k == write) {
     CheckExpression(As<WriteNode>(s)->value);
   } else {
-    Check(k == call && As<CallNode>(s)->callee->head.kind == procedure, "a call of no procedure");
+    Check(k == call, "a statement of no known kind");
+    const ProcedureNode* callee = As<CallNode>(s)->callee;
+    Check(Bound(callee) && (!callee || callee->head.kind == procedure), "a call of no procedure");
   }
 }
 
@@ -85,15 +96,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<char> text(data, data + size);
   text.push_back('\0');  // a source ends in a NUL that is not part of it
-  // Storage is never given back, and a fuzz run compiles millions of
-  // sources: the front end keeps nothing from one compile to the next, so
-  // each compile's blocks are taken back unless it moved to a new chunk.
-  const Storage::Arena mark = Storage::arena;
-  const ProcedureNode* program = Frontend::Compile({"fuzz.pl0", text.data(), size});
-  if (program) {
-    Check(program->head.kind == Syntax::program, "the root is not the program");
-    CheckBlock(program);
-  }
-  if (Storage::arena.end == mark.end) Storage::arena = mark;
+  const Frontend::Source source{"fuzz.pl0", text.data(), size};
+  Diagnostics::Collected sink;
+  Frontend::Compilation compilation(source, sink);
+  const ProcedureNode* program = compilation.Program();
+  hasMistakes = compilation.ErrorCount() > 0;
+  Check(hasMistakes == !sink.all.empty(), "mistakes counted that were not reported");
+  Check(program->head.kind == Syntax::program, "the root is not the program");
+  CheckBlock(program);
   return 0;
 }
