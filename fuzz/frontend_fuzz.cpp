@@ -59,10 +59,10 @@ void CheckStatement(Statement s) {
     const VariableNode* target = As<AssignNode>(s)->target;
     Check(Bound(target) && (!target || target->head.kind == variable), "an assignment to no variable");
     CheckExpression(As<AssignNode>(s)->value);
-  } else if (k == read) {
+  } else if (k == Syntax::read) {
     const VariableNode* target = As<ReadNode>(s)->target;
     Check(Bound(target) && (!target || target->head.kind == variable), "a read into no variable");
-  } else if (k == write) {
+  } else if (k == Syntax::write) {
     CheckExpression(As<WriteNode>(s)->value);
   } else {
     Check(k == call, "a statement of no known kind");
