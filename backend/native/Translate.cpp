@@ -1,6 +1,7 @@
 #include "backend/native/Translate.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,11 +51,12 @@ public:
   // report, and then for one frame of every procedure that is not
   // recursive, which a chain of unchecked calls can stack up. Such a frame
   // is bounded generously by its variables, the addresses it is handed and
-  // a few words for each node of its body.
+  // a few words for each node of its body. The parts of a recursive
+  // procedure's long body stack up unchecked too, within the same bound.
   std::uint64_t StackReserve() const {
     std::uint64_t bytes = 256 * 1024;
     for (const Procedure& p : procedures_)
-      if (!p.recursive && p.node->head.kind != Syntax::program) {
+      if ((!p.recursive || p.size > partNodes) && p.node->head.kind != Syntax::program) {
         std::uint64_t words = p.variables.size() + p.captures.size() + 4 * p.size + 32;
         bytes = words > (UINT64_MAX - bytes) / 8 ? UINT64_MAX : bytes + 8 * words;
       }
@@ -71,17 +73,21 @@ public:
       globals_[v] = g;
     }
     for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
+    parts_.resize(procedures_.size());
     for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
   }
 
   // The procedures come each before those it declares, so a piece starts at
-  // each procedure of level 1.
+  // each procedure of level 1. The parts of a long body are never inlined,
+  // so each is a piece of its own.
   std::vector<std::vector<llvm::Function*>> Pieces() const {
     std::vector<std::vector<llvm::Function*>> pieces{{functions_.front()}};
     for (std::size_t i = 1; i < procedures_.size(); ++i) {
       if (procedures_[i].node->level == 1) pieces.emplace_back();
       pieces.back().push_back(functions_[i]);
     }
+    for (const auto& parts : parts_)
+      for (llvm::Function* f : parts) pieces.push_back({f});
     return pieces;
   }
 
@@ -104,12 +110,29 @@ private:
   std::unordered_map<const Syntax::ProcedureNode*, std::size_t> indexOf_;
   std::unordered_map<const Syntax::VariableNode*, llvm::GlobalVariable*> globals_;
 
-  // The function being defined: where each variable that it reaches lives,
-  // and where its frame starts on the machine's stack.
-  llvm::Function* function_ = nullptr;
+  // The function being emitted: the procedure's own or one of its parts;
+  // where each variable that it reaches lives, and where the procedure's
+  // frame starts on the machine's stack.
+  struct Emitting {
+    llvm::Function* function = nullptr;
+    llvm::Value* base = nullptr;
+    // A procedure cut into parts keeps its variables in one array and the
+    // addresses it is handed in another, which every part is handed.
+    llvm::Value* frame = nullptr;
+    llvm::Value* captures = nullptr;
+    std::unordered_map<const Syntax::VariableNode*, llvm::Value*> addresses;
+    std::size_t nodes = 0;  // of the tree emitted into it
+    // In parts: the one report of the function, and what it reports.
+    llvm::BasicBlock* fail = nullptr;
+    llvm::PHINode* failError = nullptr;
+    llvm::PHINode* failWhere = nullptr;
+  };
   const Procedure* procedure_ = nullptr;
-  llvm::Value* base_ = nullptr;
-  std::unordered_map<const Syntax::VariableNode*, llvm::Value*> addresses_;
+  std::size_t procedureIndex_ = 0;
+  bool inParts_ = false;
+  Emitting now_;
+  std::unordered_map<const Syntax::VariableNode*, unsigned> frameIndex_, captureIndex_;
+  std::vector<std::vector<llvm::Function*>> parts_;  // of each procedure
 
   void DeclareRuntime() {
     auto* voidType = llvm::Type::getVoidTy(context_);
@@ -168,38 +191,162 @@ private:
 
   void Define(std::size_t index) {
     const Procedure& p = procedures_[index];
-    function_ = functions_[index];
     procedure_ = &p;
-    addresses_.clear();
-    builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", function_));
+    procedureIndex_ = index;
+    inParts_ = p.size > partNodes;
+    llvm::Function* f = functions_[index];
+    now_ = Emitting{};
+    now_.function = f;
+    builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
     bool isProgram = p.node->head.kind == Syntax::program;
-    base_ = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(function_->getArg(0));
+    now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
     for (std::size_t i = 0; i < p.captures.size(); ++i)
-      addresses_[p.captures[i]] = function_->getArg(static_cast<unsigned>(i + 1));
-    if (!isProgram)
+      now_.addresses[p.captures[i]] = f->getArg(static_cast<unsigned>(i + 1));
+    if (inParts_) {
+      DefineFrame(p, isProgram);
+    } else if (!isProgram) {
       for (const Syntax::VariableNode* v : p.variables) {
         llvm::AllocaInst* slot = builder_.CreateAlloca(i64_, nullptr, NameOf(v->name));
         builder_.CreateStore(llvm::ConstantInt::get(i64_, 0), slot);  // each call starts from 0
-        addresses_[v] = slot;
+        now_.addresses[v] = slot;
       }
+    }
     Statement(p.node->body);
     builder_.CreateRetVoid();
   }
 
+  // A procedure's body longer than this many nodes is cut into parts, each
+  // a function of about this size that the body calls in turn: LLVM's
+  // passes take time and memory far beyond linear in a function's size, and
+  // a body with a check at every operation is what they handle worst. No
+  // benchmark program comes near it, so none of them is cut.
+  static constexpr std::size_t partNodes = 1000;
+
+  // The frame of a procedure in parts: its variables as one array, which
+  // starts at 0 on each call, and the addresses it is handed as another.
+  // Each part finds a variable's address in them in its entry block, where
+  // the body block that follows leaves room (see Address).
+  void DefineFrame(const Procedure& p, bool isProgram) {
+    frameIndex_.clear();
+    captureIndex_.clear();
+    for (std::size_t i = 0; i < p.variables.size(); ++i) frameIndex_[p.variables[i]] = static_cast<unsigned>(i);
+    for (std::size_t i = 0; i < p.captures.size(); ++i) captureIndex_[p.captures[i]] = static_cast<unsigned>(i);
+    if (!isProgram && !p.variables.empty()) {
+      auto bytes = 8 * static_cast<std::uint64_t>(p.variables.size());
+      now_.frame = builder_.CreateAlloca(i64_, builder_.getInt64(p.variables.size()), "frame");
+      builder_.CreateMemSet(now_.frame, builder_.getInt8(0), bytes, llvm::MaybeAlign(8));
+    }
+    if (!p.captures.empty()) {
+      now_.captures = builder_.CreateAlloca(i64_->getPointerTo(), builder_.getInt64(p.captures.size()), "captures");
+      for (std::size_t i = 0; i < p.captures.size(); ++i)
+        builder_.CreateStore(now_.function->getArg(static_cast<unsigned>(i + 1)),
+                             builder_.CreateConstInBoundsGEP1_64(i64_->getPointerTo(), now_.captures, i));
+    }
+    StartBody();
+  }
+
+  // Ends the entry block with a branch to a body block, and goes on there.
+  void StartBody() {
+    auto* body = llvm::BasicBlock::Create(context_, "body", now_.function);
+    builder_.CreateBr(body);
+    builder_.SetInsertPoint(body);
+  }
+
   llvm::Value* Address(const Syntax::VariableNode* v) {
     if (v->level == 0) return globals_.at(v);
-    return addresses_.at(v);
+    auto at = now_.addresses.find(v);
+    if (at != now_.addresses.end()) return at->second;
+    // A procedure in parts: the first use in a function finds the address.
+    llvm::BasicBlock& entry = now_.function->getEntryBlock();
+    llvm::IRBuilder<> prologue(entry.getTerminator());
+    llvm::Value* address;
+    auto own = frameIndex_.find(v);
+    if (own != frameIndex_.end()) {
+      address = prologue.CreateConstInBoundsGEP1_64(i64_, now_.frame, own->second, NameOf(v->name));
+    } else {
+      auto* slot = prologue.CreateConstInBoundsGEP1_64(i64_->getPointerTo(), now_.captures, captureIndex_.at(v));
+      address = prologue.CreateAlignedLoad(i64_->getPointerTo(), slot, llvm::Align(8), NameOf(v->name));
+    }
+    now_.addresses[v] = address;
+    return address;
   }
+
+  // A part of the procedure's body: a function that the one being emitted
+  // calls here, and that is emitted next. What it leaves to go back to.
+  struct Return {
+    Emitting caller;
+    llvm::BasicBlock* block;
+  };
+
+  Return OpenPart() {
+    auto* pointer = i64_->getPointerTo();
+    auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context_), {i64_, pointer, pointer->getPointerTo()}, false);
+    auto* f = llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, now_.function->getName() + ".part",
+                                     module_);
+    f->addFnAttr(llvm::Attribute::NoUnwind);
+    // Inlined, the parts would make the one long function again. Without
+    // callee-saved registers, as a procedure has them, a part adds little
+    // to the native stack of a recursion that runs through it.
+    f->addFnAttr(llvm::Attribute::NoInline);
+    f->setCallingConv(llvm::CallingConv::GHC);
+    parts_[procedureIndex_].push_back(f);
+    auto* nullFrame = llvm::ConstantPointerNull::get(pointer);
+    auto* nullCaptures = llvm::ConstantPointerNull::get(pointer->getPointerTo());
+    builder_.CreateCall(f, {now_.base, now_.frame ? now_.frame : nullFrame, now_.captures ? now_.captures : nullCaptures})
+        ->setCallingConv(llvm::CallingConv::GHC);
+    Return back{std::move(now_), builder_.GetInsertBlock()};
+    now_ = Emitting{};
+    now_.function = f;
+    bool isProgram = procedure_->node->head.kind == Syntax::program;
+    now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
+    now_.frame = f->getArg(1);
+    now_.captures = f->getArg(2);
+    builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
+    StartBody();
+    return back;
+  }
+
+  void ClosePart(Return& back) {
+    builder_.CreateRetVoid();
+    now_ = std::move(back.caller);
+    builder_.SetInsertPoint(back.block);
+    ++now_.nodes;
+  }
+
+  void SharedReport() {
+    if (now_.fail) return;
+    now_.fail = llvm::BasicBlock::Create(context_, "fail", now_.function);
+    llvm::IRBuilder<> report(now_.fail);
+    now_.failError = report.CreatePHI(report.getInt32Ty(), 2, "error");
+    now_.failWhere = report.CreatePHI(i64_, 2, "where");
+    report.CreateCall(fail_, {now_.failError, now_.failWhere});
+    report.CreateUnreachable();
+  }
+
+  bool Full() const { return inParts_ && now_.nodes >= partNodes; }
 
   // Branches to a report of `error` at `where` when `condition` holds. A
   // check that cannot fail is left out, so that the optimiser never sees it.
   // Each check has a report of its own: one shared by the checks of a kind
   // would take the position through a phi, whose constants the register
   // allocator then sets up on the path where nothing fails.
+  //
+  // A function of a procedure in parts has a single report, which takes the
+  // error and its place through phis: a block per check is much of what
+  // makes LLVM's passes slow on a long body.
   void FailIf(llvm::Value* condition, Error error, Belvano::Origin where) {
     if (IsZero(condition)) return;
-    auto* failed = llvm::BasicBlock::Create(context_, "fail", function_);
-    auto* go = llvm::BasicBlock::Create(context_, "ok", function_);
+    if (inParts_) {
+      SharedReport();
+      auto* go = llvm::BasicBlock::Create(context_, "ok", now_.function);
+      builder_.CreateCondBr(condition, now_.fail, go, unlikely_);
+      now_.failError->addIncoming(builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.GetInsertBlock());
+      now_.failWhere->addIncoming(builder_.getInt64(where), builder_.GetInsertBlock());
+      builder_.SetInsertPoint(go);
+      return;
+    }
+    auto* failed = llvm::BasicBlock::Create(context_, "fail", now_.function);
+    auto* go = llvm::BasicBlock::Create(context_, "ok", now_.function);
     builder_.CreateCondBr(condition, failed, go, unlikely_);
     builder_.SetInsertPoint(failed);
     builder_.CreateCall(fail_, {builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.getInt64(where)});
@@ -207,7 +354,31 @@ private:
     builder_.SetInsertPoint(go);
   }
 
+  // A statement that starts where the function is full goes into a part of
+  // its own; a sequence's statements fill parts in turn, each called from
+  // where the sequence is.
   void Statement(Belvano::Statement s) {
+    if (!Full() || s->kind == Syntax::compound) return StatementHere(s);
+    Return back = OpenPart();
+    StatementHere(s);
+    ClosePart(back);
+  }
+
+  void Sequence(Belvano::Statement first) {
+    std::optional<Return> back;
+    for (Belvano::Statement q = first; q != Belvano::NoStatement(); q = q->link2) {
+      if (Full() && back) {
+        ClosePart(*back);
+        back.reset();
+      }
+      if (Full()) back = OpenPart();
+      Statement(q->link1);
+    }
+    if (back) ClosePart(*back);
+  }
+
+  void StatementHere(Belvano::Statement s) {
+    ++now_.nodes;
     if (s->kind == Syntax::assign) {
       auto* a = As<Syntax::AssignNode>(s);
       builder_.CreateStore(Value(a->value), Address(a->target));
@@ -219,7 +390,7 @@ private:
     } else if (s->kind == Syntax::write) {
       builder_.CreateCall(write_, {Value(As<Syntax::WriteNode>(s)->value)});
     } else if (s->kind == Syntax::compound) {
-      for (Belvano::Statement q = s->link1; q != Belvano::NoStatement(); q = q->link2) Statement(q->link1);
+      Sequence(s->link1);
     } else if (s->kind == Syntax::ifThen) {
       If(*As<Syntax::ConditionalNode>(s));
     } else if (s->kind == Syntax::whileDo) {
@@ -228,10 +399,10 @@ private:
   }
 
   void If(const Syntax::ConditionalNode& c) {
-    auto* then = llvm::BasicBlock::Create(context_, "then", function_);
-    auto* after = llvm::BasicBlock::Create(context_, "endif", function_);
+    auto* then = llvm::BasicBlock::Create(context_, "then", now_.function);
+    auto* after = llvm::BasicBlock::Create(context_, "endif", now_.function);
     bool hasElse = c.head.link2 != Belvano::NoStatement();
-    auto* otherwise = hasElse ? llvm::BasicBlock::Create(context_, "else", function_) : after;
+    auto* otherwise = hasElse ? llvm::BasicBlock::Create(context_, "else", now_.function) : after;
     builder_.CreateCondBr(Value(c.condition), then, otherwise);
     builder_.SetInsertPoint(then);
     Statement(c.head.link1);
@@ -245,9 +416,9 @@ private:
   }
 
   void While(const Syntax::ConditionalNode& c) {
-    auto* test = llvm::BasicBlock::Create(context_, "while", function_);
-    auto* body = llvm::BasicBlock::Create(context_, "do", function_);
-    auto* after = llvm::BasicBlock::Create(context_, "endwhile", function_);
+    auto* test = llvm::BasicBlock::Create(context_, "while", now_.function);
+    auto* body = llvm::BasicBlock::Create(context_, "do", now_.function);
+    auto* after = llvm::BasicBlock::Create(context_, "endwhile", now_.function);
     builder_.CreateBr(test);
     builder_.SetInsertPoint(test);
     builder_.CreateCondBr(Value(c.condition), body, after);
@@ -288,12 +459,12 @@ private:
     std::uint64_t frame = procedure_->node->frameSize;
     llvm::Value* tooDeep = builder_.getTrue();
     if (frame + callee.height <= stackWords_)
-      tooDeep = builder_.CreateICmpUGT(base_, builder_.getInt64(stackWords_ - frame - callee.height));
+      tooDeep = builder_.CreateICmpUGT(now_.base, builder_.getInt64(stackWords_ - frame - callee.height));
 
     if (callee.recursive) NativeStackCheck(callee, tooDeep);
     FailIf(tooDeep, Error::stackOverflow, c.head.origin);
 
-    std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(base_, builder_.getInt64(frame))};
+    std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame))};
     for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
     builder_.CreateCall(functions_[index], arguments)->setCallingConv(functions_[index]->getCallingConv());
   }
@@ -323,6 +494,7 @@ private:
       Step step = steps.back();
       steps.pop_back();
       Belvano::Expression e = step.e;
+      if (!step.operandsDone) ++now_.nodes;
       if (e->kind == Syntax::number) {
         values.push_back(builder_.getInt64(static_cast<std::uint64_t>(Syntax::NumberValue(e))));
         continue;
