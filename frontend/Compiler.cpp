@@ -1,13 +1,28 @@
 #include "frontend/Compiler.h"
 
+#include <memory>
+#include <vector>
+
 namespace Frontend {
 
+namespace {
+
+// A compilation of the command line's, with the sink its messages go to.
+struct Kept {
+  explicit Kept(const Source& source) : sink(source), compilation(source, sink) {}
+  Diagnostics::Console sink;
+  Compilation compilation;
+};
+
+}  // namespace
+
 const Syntax::ProcedureNode* Compile(const Source& source) {
-  // The tree must outlive this call, and the process ends soon after it.
-  auto* sink = new Diagnostics::Console(source);
-  auto* compilation = new Compilation(source, *sink);
-  const Syntax::ProcedureNode* program = compilation->Program();
-  return compilation->ErrorCount() == 0 ? program : nullptr;
+  // The tree must outlive this call: it is kept with the compilation until
+  // the process ends, as the command line, which compiles once, needs.
+  static std::vector<std::unique_ptr<Kept>> kept;
+  Compilation& compilation = kept.emplace_back(std::make_unique<Kept>(source))->compilation;
+  const Syntax::ProcedureNode* program = compilation.Program();
+  return compilation.ErrorCount() == 0 ? program : nullptr;
 }
 
 bool Check(const Source& source) {
