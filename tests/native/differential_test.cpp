@@ -118,6 +118,12 @@ std::string ManyVariables(int count) {
   return text;
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 const DeepCase deepCases[] = {
     // Frames of three words: the bound is the least stack, 2^24 words.
     {"smallFrames", "var n;\nprocedure p;\nbegin n := n + 1; if n > 5592300 then ! n; call p end;\nbegin call p end.\n"},
@@ -137,6 +143,11 @@ const DeepCase deepCases[] = {
          ";\n    procedure s;\n      var " + ManyVariables(100) +
          ";\n    begin v0 := n; v99 := v0 + a; a := v99 - v0 end;\n  begin v0 := a; call s; v99 := v0 end;\n"
          "begin n := n + 1; a := n; call r; if n > 99990 then ! n; call p end;\nbegin call p end.\n"},
+    // A recursive procedure whose long body is cut into parts: its variables
+    // and the addresses it is handed live in arrays, and the recursion runs
+    // through a part.
+    {"recursionThroughParts", "var n;\nprocedure p;\n  var " + ManyVariables(200) + ";\nbegin n := n + 1; v0 := n;" +
+                                  Repeated(" v1 := v1 + v0;", 1100) + " if n > 99990 then ! n; call p end;\nbegin call p end.\n"},
     // 100,000 nested calls end normally.
     {"hundredThousandDeep",
      "var n;\nprocedure p;\nbegin if n < 100000 then begin n := n + 1; call p end end;\nbegin call p; ! n end.\n"},
@@ -224,6 +235,55 @@ TEST(LargePrograms, AreBuiltInParts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InParts, LargePrograms, ::testing::ValuesIn(largeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bodies long enough that native code cuts them into parts: each part is
+// a function with a single error report, which must still name the first
+// check that fails; a procedure's variables and those it reaches must stay
+// shared across its parts, its nested procedures and its recursion.
+struct LongBodyCase {
+  const char* name;
+  std::string source;
+};
+
+std::string DeepIfs(int depth, const std::string& inner) {
+  std::string text;
+  for (int k = 0; k < depth; ++k) text += "if x > " + std::to_string(k % 7 - 3) + " then ";
+  return text + inner;
+}
+
+const LongBodyCase longBodyCases[] = {
+    {"sums", "var x;\nbegin\n" + Repeated("  x := x + 1;\n", 3000) + "  ! x\nend.\n"},
+    {"overflowInALatePart", "var x;\nbegin\n  x := 9223372036854775807 - 2500;\n" +
+                                Repeated(Repeated("  x := x + 1;\n", 499) + "  ! x;\n", 8) + "  ! 0\nend.\n"},
+    {"divisionByZeroInAPart", "var x, y;\nbegin\n  x := 1;\n" + Repeated("  x := x * 3 / 2; y := y + x;\n", 900) +
+                                  "  ! y;\n  y := y / (x - 1);\n" + Repeated("  ! x;\n", 300) + "end.\n"},
+    {"procedureWithNestedHelper",
+     "var total;\nprocedure outer;\n  var a, b, depth;\n  procedure helper;\n  begin a := a + b; b := b + 1 end;\n"
+     "begin\n  depth := total;\n" + Repeated("  call helper; a := a - depth;\n", 800) +
+         "  total := total + 1;\n  if total < 4 then call outer;\n  ! a; ! b\nend;\nbegin call outer; ! total end.\n"},
+    {"capturesAcrossParts",
+     "var r;\nprocedure p;\n  var a, b;\n  procedure q;\n    var c;\n  begin\n" +
+         Repeated("    c := c + a; b := b - c; a := a + 1;\n", 500) + "    r := c + b\n  end;\nbegin a := 3; call q; ! a; ! b end;\n"
+         "begin call p; ! r end.\n"},
+    {"deepIfs", "var x;\nbegin\n  x := 2;\n" + Repeated("  " + DeepIfs(900, "begin ! x; x := x + 1 end") + ";\n", 6) +
+                    "  " + DeepIfs(500, "x := x * (0 - 3)") + ";\n  ! x; x := x / (x - x)\nend.\n"},
+    {"loopsInParts", "var i, s;\nbegin\n" + Repeated("  i := 0; while i < 10 do begin s := s + i; i := i + 1 end;\n", 400) +
+                         "  ! s\nend.\n"},
+};
+
+void PrintTo(const LongBodyCase& c, std::ostream* out) { *out << c.name; }
+
+class LongBodies : public ::testing::TestWithParam<LongBodyCase> {};
+
+TEST_P(LongBodies, SameOutcome) {
+  ThreeWays o = RunThreeWays(GetParam().source, "");
+  EXPECT_FALSE(o.machine.out.empty());
+  EXPECT_TRUE(Same(o.machine, o.jit)) << "korvel run against korvel run --native";
+  EXPECT_TRUE(Same(o.machine, o.built)) << "korvel run against the built executable";
+}
+
+INSTANTIATE_TEST_SUITE_P(InParts, LongBodies, ::testing::ValuesIn(longBodyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
