@@ -7,7 +7,18 @@
 // write it (the helper gets the unit's variables by address), so that both
 // compilers can be timed on one program; both print the same number.
 //
+// With --dense it writes short statements, one a line, without comments or
+// indentation (about 18 bytes and 4.7 words a line, where the units above
+// have 21 and 4.2), in procedures that each run once. With --straight
+// SHAPE it writes one body of STATEMENTS statements with a check at every
+// operation, the load that native code handles worst: `sums` (x := x + 1),
+// `products` (x := x * 3 / 2) or `ifs` (chains of ifs nested as deep as
+// the language allows, each around an assignment).
+//
 //   generate [--c] LINES [SEED]    at least LINES lines of PL/0
+//   generate --dense LINES         at least LINES lines
+//   generate --straight SHAPE STATEMENTS
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -159,16 +170,78 @@ void Unit(int u) {
   Line(0, "");
 }
 
+// Units of short statements; the program's block calls each once.
+void Dense(long want) {
+  const char* const body[] = {
+      "sum := sum + step;", "count := count - 1;",         "step := sum / 3;", "if odd count then step := 1;",
+      "sum := step * 2;",     "step := count;",                    "count := sum;",    "step := step + 1;",
+      "if step > 9 then step := 0;", "sum := 0;",
+  };
+  constexpr long bodyLines = 100, unitLines = bodyLines + 6;
+  long units = std::max(1L, (want - 4) / (unitLines + 1) + 1);
+  Line(0, "var result;");
+  for (long u = 1; u <= units; ++u) {
+    Line(0, "procedure u" + std::to_string(u) + ";");
+    Line(0, "var sum, count, step;");
+    Line(0, "begin");
+    Line(0, "sum := 1;");
+    for (long k = 0; k < bodyLines; ++k) Line(0, body[k % 10]);
+    Line(0, "result := result + sum");
+    Line(0, "end;");
+  }
+  Line(0, "begin");
+  for (long u = 1; u <= units; ++u) Line(0, "call u" + std::to_string(u) + ";");
+  Line(0, "! result");
+  Line(0, "end.");
+}
+
+// The deepest chain of ifs inside the body's begin: the front end bounds
+// statements nested at 1000 levels.
+constexpr long ifDepth = 997;
+
+bool Straight(const std::string& shape, long statements) {
+  Line(0, "var x;");
+  Line(0, "begin");
+  Line(0, "x := 1;");
+  if (shape == "sums" || shape == "products") {
+    const char* text = shape == "sums" ? "x := x + 1;" : "x := x * 3 / 2;";
+    for (long k = 0; k < statements; ++k) Line(0, text);
+  } else if (shape == "ifs") {
+    std::string chain;
+    for (long k = 0; k < ifDepth; ++k) chain += "if x > " + std::to_string(k % 7 - 3) + " then ";
+    chain += "x := x + 1;";
+    for (long k = 0; k < statements; k += ifDepth + 1) Line(0, chain);
+  } else {
+    return false;
+  }
+  Line(0, "! x");
+  Line(0, "end.");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--dense") == 0) {
+    Dense(std::atol(argv[2]));
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--straight") == 0) {
+    if (!Straight(argv[2], std::atol(argv[3]))) {
+      std::fprintf(stderr, "generate: SHAPE is sums, products or ifs\n");
+      return 2;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+  }
   int first = 1;
   if (argc > 1 && std::strcmp(argv[1], "--c") == 0) {
     inC = true;
     first = 2;
   }
   if (argc <= first || argc > first + 2) {
-    std::fprintf(stderr, "usage: generate [--c] LINES [SEED]\n");
+    std::fprintf(stderr, "usage: generate [--c] LINES [SEED] | --dense LINES | --straight SHAPE STATEMENTS\n");
     return 2;
   }
   long want = std::atol(argv[first]);
