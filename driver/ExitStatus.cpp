@@ -1,4 +1,4 @@
-#include "frontend/ExitStatus.h"
+#include "driver/ExitStatus.h"
 
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ void Help(const char* usage) {
 }
 
 void Version() {
-  STextIO::WriteString("korvel 0.1.0");
+  STextIO::WriteString("korvel " KORVEL_VERSION);  // the project's version in CMake
   STextIO::WriteLn();
   Leave(done);
 }

@@ -1,4 +1,4 @@
-#include "frontend/NativeBackEnd.h"
+#include "driver/NativeBackEnd.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "frontend/CommandLine.h"
+#include "driver/CommandLine.h"
 
 #include <string_view>
 
