@@ -7,12 +7,11 @@
 #include <cstring>
 
 #include "backend/StackMapping.h"
+#include "backend/StackRoom.h"
 #include "textio/Runtime.h"
 
 namespace {
 
-constexpr std::uint64_t leastCallRoom = std::uint64_t{1} << 24;  // words: 128 MiB
-constexpr std::uint64_t deepCalls = 100'000;
 constexpr std::uint64_t leastRoom = std::uint64_t{1} << 16;  // words: 512 KiB, under a limit
 
 // What the instruction does to the height of the stack.
@@ -44,11 +43,6 @@ std::uint64_t Measure(const PCode::Code& code, std::uint64_t entry) noexcept {
   return static_cast<std::uint64_t>(highest);
 }
 
-std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) noexcept {
-  std::uint64_t product;
-  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
-}
-
 }  // namespace
 
 Stack::Stack(const PCode::Code& code) : code_(code) {
@@ -59,9 +53,8 @@ Stack::Stack(const PCode::Code& code) : code_(code) {
     if (block.level > 0) largest = std::max(largest, heights_.back());
   }
   std::uint64_t program = heights_.empty() ? 3 : heights_.back();
-  std::uint64_t room = std::max(leastCallRoom, SaturatingProduct(deepCalls, largest));
-  std::uint64_t wanted = 1 + program + room;
-  if (wanted < room || program > UINT64_MAX / 16 - leastRoom)
+  std::uint64_t wanted = StackWords(program, largest);
+  if (wanted == UINT64_MAX || program > UINT64_MAX / 16 - leastRoom)
     throw Runtime::Error("cannot map the program's stack: %s", std::strerror(ENOMEM));
   wanted = std::min(wanted, UINT64_MAX / 16);
   // At the least, the program's own frame and a few calls beyond it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend/RunErrors.h"
+#include "backend/StackRoom.h"
 #include "backend/native/Procedures.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -428,21 +429,14 @@ private:
     builder_.SetInsertPoint(after);
   }
 
-  // The machine's stack, in words: word 0 unused, the program's frame, and
-  // room for 100,000 nested calls of the largest frame, never less than
-  // 2^24 words. A call fails when the callee's frame at its fullest would
-  // pass the end; native code fails at the same call, whatever its own
-  // frames take.
+  // The machine's stack, in words (backend/StackRoom.h). A call fails when
+  // the callee's frame at its fullest would pass the end; native code fails
+  // at the same call, whatever its own frames take.
   std::uint64_t StackWords() const {
     std::uint64_t largest = 0;
     for (const Procedure& p : procedures_)
       if (p.node->head.kind != Syntax::program) largest = std::max(largest, p.height);
-    std::uint64_t room;
-    if (__builtin_mul_overflow(largest, std::uint64_t{100'000}, &room)) room = UINT64_MAX;
-    room = std::max(room, std::uint64_t{1} << 24);
-    std::uint64_t words;
-    if (__builtin_add_overflow(room, 1 + procedures_.front().height, &words)) words = UINT64_MAX;
-    return words;
+    return ::StackWords(procedures_.front().height, largest);
   }
 
   // A callee's frame starts where the caller's ends; the call goes ahead
