@@ -1,5 +1,8 @@
 #include "tree/Syntax.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "textio/Runtime.h"
 
 namespace Syntax {
@@ -120,24 +123,113 @@ Expression NewOperation(Arena& arena, Origin origin, Kind kind, Expression left,
   return &node->head;
 }
 
+// A sentinel or a sequence node ends where it starts: its items have their
+// own ends.
+static Position NameEnd(Position at, const Name* name) noexcept { return name ? at.Plus(name->length) : at; }
+
 Position End(const Belvano::DeclarationNode* d) noexcept {
   Position at = Position::FromWord(d->origin);
-  const Name* name = nullptr;
-  if (d->kind == constant) name = As<ConstantNode>(d)->name;
-  if (d->kind == variable) name = As<VariableNode>(d)->name;
-  if (d->kind == procedure || d->kind == program) return Position::FromWord(As<ProcedureNode>(d)->end);
-  return name ? at.Plus(name->length) : at;
+  switch (KindOf(d)) {
+    case NodeKind::none:
+    case NodeKind::sequence: return at;
+    case NodeKind::constant: return NameEnd(at, As<ConstantNode>(d)->name);
+    case NodeKind::variable: return NameEnd(at, As<VariableNode>(d)->name);
+    case NodeKind::procedure:
+    case NodeKind::program: return Position::FromWord(As<ProcedureNode>(d)->end);
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Misplaced("a declaration", KindOf(d));
 }
 
-Position End(const Belvano::StatementNode* s) noexcept { return Position::FromWord(s->kind == Belvano::Kind::none ? s->origin : s->extra); }
+Position End(const Belvano::StatementNode* s) noexcept {
+  switch (KindOf(s)) {
+    case NodeKind::none:
+    case NodeKind::sequence: return Position::FromWord(s->origin);
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo: return Position::FromWord(s->extra);
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Misplaced("a statement", KindOf(s));
+}
 
 Position End(const Belvano::ExpressionNode* e) noexcept {
-  if (e->kind == number) return Position::FromWord(As<NumberNode>(e)->end);
-  if (e->kind == reference) {
-    const Name* name = As<ReferenceNode>(e)->name;
-    return Position::FromWord(e->origin).Plus(name ? name->length : 0);
+  switch (KindOf(e)) {
+    case NodeKind::none:
+    case NodeKind::sequence: return Position::FromWord(e->origin);
+    case NodeKind::number: return Position::FromWord(As<NumberNode>(e)->end);
+    case NodeKind::reference: return NameEnd(Position::FromWord(e->origin), As<ReferenceNode>(e)->name);
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: return Position::FromWord(e->extra);
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo: break;
   }
-  return Position::FromWord(e->extra);
+  Misplaced("an expression", KindOf(e));
+}
+
+void Misplaced(const char* place, NodeKind kind) noexcept {
+  std::fprintf(stderr, "internal error: a node of kind %u where %s stands\n", static_cast<unsigned>(kind), place);
+  std::abort();
 }
 
 namespace {

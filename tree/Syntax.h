@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 
 #include "tree/Arena.h"
 #include "tree/Belvano.h"
@@ -46,41 +48,124 @@ struct Name {
   std::uint32_t depth;
 };
 
-// Kinds of declarations.
-inline constexpr Kind constant{2};   // ConstantNode
-inline constexpr Kind variable{3};   // VariableNode
-inline constexpr Kind procedure{4};  // ProcedureNode
-inline constexpr Kind program{5};    // ProcedureNode: the main block
+// Every value a node's `kind` holds: Belvano's two, then this tree's by
+// family. A walker switches over KindOf(node) with no default, so that the
+// compiler's -Wswitch names each walker a new kind must reach; the kinds that
+// cannot stand where it looks share one case that says so (Misplaced).
+enum class NodeKind : std::underlying_type_t<Kind> {
+  none = 0,      // Belvano's: a family's sentinel, an absent part
+  sequence = 1,  // Belvano's: link1 the item, link2 the next sequence node
 
-// Kinds of statements. A compound's link1 is its statement sequence; an if's
-// link1 its then-part and link2 its else-part; a while's link1 its body.
-// Every statement keeps its end's Position word in head.extra.
-inline constexpr Kind assign{16};    // AssignNode
-inline constexpr Kind call{17};      // CallNode
-inline constexpr Kind read{18};      // ReadNode
-inline constexpr Kind write{19};     // WriteNode
-inline constexpr Kind compound{20};  // StatementNode
-inline constexpr Kind ifThen{21};    // ConditionalNode
-inline constexpr Kind whileDo{22};   // ConditionalNode
+  // Declarations.
+  constant = 2,   // ConstantNode
+  variable = 3,   // VariableNode
+  procedure = 4,  // ProcedureNode
+  program = 5,    // ProcedureNode: the main block
 
-// Kinds of expressions; conditions are expressions too. A unary node's
-// operand is link1, a binary node's operands link1 and link2. A number keeps
-// its value in `extra` (and is a NumberNode); an operation keeps its end's
-// Position word in `extra`.
-inline constexpr Kind number{32};    // ExpressionNode
-inline constexpr Kind reference{33}; // ReferenceNode: a constant's or variable's value
-inline constexpr Kind negate{34};
-inline constexpr Kind add{35};
-inline constexpr Kind subtract{36};
-inline constexpr Kind multiply{37};
-inline constexpr Kind divide{38};
-inline constexpr Kind odd{39};
-inline constexpr Kind equal{40};
-inline constexpr Kind notEqual{41};
-inline constexpr Kind less{42};
-inline constexpr Kind lessOrEqual{43};
-inline constexpr Kind greater{44};
-inline constexpr Kind greaterOrEqual{45};
+  // Statements. A compound's link1 is its statement sequence; an if's link1
+  // its then-part and link2 its else-part; a while's link1 its body. Every
+  // statement keeps its end's Position word in head.extra.
+  assign = 16,    // AssignNode
+  call = 17,      // CallNode
+  read = 18,      // ReadNode
+  write = 19,     // WriteNode
+  compound = 20,  // StatementNode
+  ifThen = 21,    // ConditionalNode
+  whileDo = 22,   // ConditionalNode
+
+  // Expressions; conditions are expressions too. A unary node's operand is
+  // link1, a binary node's operands link1 and link2. A number keeps its value
+  // in `extra` (and is a NumberNode); an operation keeps its end's Position
+  // word in `extra`.
+  number = 32,     // ExpressionNode
+  reference = 33,  // ReferenceNode: a constant's or variable's value
+  negate = 34,
+  add = 35,
+  subtract = 36,
+  multiply = 37,
+  divide = 38,
+  odd = 39,
+  equal = 40,
+  notEqual = 41,
+  less = 42,
+  lessOrEqual = 43,
+  greater = 44,
+  greaterOrEqual = 45,
+};
+
+constexpr Kind AsKind(NodeKind kind) noexcept { return static_cast<Kind>(kind); }
+static_assert(AsKind(NodeKind::none) == Kind::none && AsKind(NodeKind::sequence) == Kind::sequence,
+              "Belvano's kinds keep their values");
+
+inline NodeKind KindOf(const Belvano::DeclarationNode* node) noexcept { return static_cast<NodeKind>(node->kind); }
+inline NodeKind KindOf(const Belvano::StatementNode* node) noexcept { return static_cast<NodeKind>(node->kind); }
+inline NodeKind KindOf(const Belvano::ExpressionNode* node) noexcept { return static_cast<NodeKind>(node->kind); }
+
+// A node of a kind that cannot stand where a walker found it (`place`, such
+// as "a statement"): the tree is broken. Says so on standard error and aborts.
+[[noreturn]] void Misplaced(const char* place, NodeKind kind) noexcept;
+
+// A unary or binary operator, whose first operand is link1.
+constexpr bool IsOperation(NodeKind kind) noexcept {
+  switch (kind) {
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: return true;
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::number:
+    case NodeKind::reference: return false;
+  }
+  return false;
+}
+
+// The same kinds as the Belvano::Kind values that the field holds, for code
+// that compares the field itself.
+inline constexpr Kind constant = AsKind(NodeKind::constant);
+inline constexpr Kind variable = AsKind(NodeKind::variable);
+inline constexpr Kind procedure = AsKind(NodeKind::procedure);
+inline constexpr Kind program = AsKind(NodeKind::program);
+inline constexpr Kind assign = AsKind(NodeKind::assign);
+inline constexpr Kind call = AsKind(NodeKind::call);
+inline constexpr Kind read = AsKind(NodeKind::read);
+inline constexpr Kind write = AsKind(NodeKind::write);
+inline constexpr Kind compound = AsKind(NodeKind::compound);
+inline constexpr Kind ifThen = AsKind(NodeKind::ifThen);
+inline constexpr Kind whileDo = AsKind(NodeKind::whileDo);
+inline constexpr Kind number = AsKind(NodeKind::number);
+inline constexpr Kind reference = AsKind(NodeKind::reference);
+inline constexpr Kind negate = AsKind(NodeKind::negate);
+inline constexpr Kind add = AsKind(NodeKind::add);
+inline constexpr Kind subtract = AsKind(NodeKind::subtract);
+inline constexpr Kind multiply = AsKind(NodeKind::multiply);
+inline constexpr Kind divide = AsKind(NodeKind::divide);
+inline constexpr Kind odd = AsKind(NodeKind::odd);
+inline constexpr Kind equal = AsKind(NodeKind::equal);
+inline constexpr Kind notEqual = AsKind(NodeKind::notEqual);
+inline constexpr Kind less = AsKind(NodeKind::less);
+inline constexpr Kind lessOrEqual = AsKind(NodeKind::lessOrEqual);
+inline constexpr Kind greater = AsKind(NodeKind::greater);
+inline constexpr Kind greaterOrEqual = AsKind(NodeKind::greaterOrEqual);
 
 struct ConstantNode {
   Belvano::DeclarationNode head;
@@ -193,6 +278,16 @@ ConditionalNode* NewConditional(Arena& arena, Origin origin, Kind kind, Expressi
 Expression NewNumber(Arena& arena, Origin origin, std::int64_t value, Origin end);
 ReferenceNode* NewReference(Arena& arena, Origin origin, const Name* name, Declaration declaration);
 Expression NewOperation(Arena& arena, Origin origin, Kind kind, Expression left, Expression right);
+inline ProcedureNode* NewProcedure(Arena& arena, Origin origin, NodeKind kind, const Name* name, std::uint32_t level) {
+  return NewProcedure(arena, origin, AsKind(kind), name, level);
+}
+inline ConditionalNode* NewConditional(Arena& arena, Origin origin, NodeKind kind, Expression condition,
+                                       Statement part1, Statement part2) {
+  return NewConditional(arena, origin, AsKind(kind), condition, part1, part2);
+}
+inline Expression NewOperation(Arena& arena, Origin origin, NodeKind kind, Expression left, Expression right) {
+  return NewOperation(arena, origin, AsKind(kind), left, right);
+}
 
 // A sequence node of Belvano's (kind sequence, both links null), from `arena`.
 template <class Node>
@@ -203,6 +298,34 @@ Node* NewSequence(Arena& arena, Origin origin) {
   node->kind = Belvano::Kind::sequence;
   return node;
 }
+
+// The items of a sequence in order, the family's sentinel ending it:
+//   for (Syntax::Declaration item : Syntax::Items(block->head.link1)) ...
+template <class Node>
+class Items {
+public:
+  explicit Items(Node* sequence) noexcept : first_(sequence) {}
+
+  class Iterator {
+  public:
+    explicit Iterator(Node* at) noexcept : at_(at) {}
+    Node* operator*() const noexcept { return at_->link1; }
+    Iterator& operator++() noexcept {
+      at_ = at_->link2;
+      return *this;
+    }
+    bool operator==(std::default_sentinel_t) const noexcept { return at_->kind == Kind::none; }
+
+  private:
+    Node* at_;
+  };
+
+  Iterator begin() const noexcept { return Iterator(first_); }
+  std::default_sentinel_t end() const noexcept { return {}; }
+
+private:
+  Node* first_;
+};
 
 inline std::int64_t NumberValue(Expression e) noexcept { return static_cast<std::int64_t>(e->extra); }
 
