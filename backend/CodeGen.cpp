@@ -9,6 +9,8 @@ namespace {
 
 using PCode::Op;
 using Syntax::As;
+using Syntax::KindOf;
+using Syntax::NodeKind;
 
 class Generator {
 public:
@@ -16,8 +18,7 @@ public:
 
   void Block(const Syntax::ProcedureNode* block) {
     std::uint64_t skip = Emit(Op::JMP, 0, 0);
-    for (Syntax::Declaration d = block->head.link1; d != Belvano::NoDeclaration(); d = d->link2)
-      if (d->link1->kind == Syntax::procedure) Block(As<Syntax::ProcedureNode>(d->link1));
+    for (Syntax::Declaration item : Syntax::Items(block->head.link1)) Declaration(item);
     Patch(skip);
     Place(block);
     code_.blocks.push_back({Here(), block->level});
@@ -35,43 +36,106 @@ private:
     std::vector<std::uint64_t> waiting;
   };
 
-  void Statement(Syntax::Statement s) {
-    if (s->kind == Syntax::assign) {
-      auto* node = As<Syntax::AssignNode>(s);
-      Expression(node->value);
-      Variable(Op::STO, node->target);
-    } else if (s->kind == Syntax::call) {
-      Call(As<Syntax::CallNode>(s));
-    } else if (s->kind == Syntax::read) {
-      Failable(Emit(Op::OPR, 0, PCode::read), s->origin);
-      Variable(Op::STO, As<Syntax::ReadNode>(s)->target);
-    } else if (s->kind == Syntax::write) {
-      Expression(As<Syntax::WriteNode>(s)->value);
-      Emit(Op::OPR, 0, PCode::write);
-    } else if (s->kind == Syntax::compound) {
-      for (Syntax::Statement item = s->link1; item != Belvano::NoStatement(); item = item->link2)
-        Statement(item->link1);
-    } else if (s->kind == Syntax::ifThen) {
-      Expression(As<Syntax::ConditionalNode>(s)->condition);
-      std::uint64_t skipThen = Emit(Op::JPC, 0, 0);
-      Statement(s->link1);
-      if (s->link2 == Belvano::NoStatement()) {
-        Patch(skipThen);
-      } else {
-        std::uint64_t skipElse = Emit(Op::JMP, 0, 0);
-        Patch(skipThen);
-        Statement(s->link2);
-        Patch(skipElse);
-      }
-    } else if (s->kind == Syntax::whileDo) {
-      std::uint64_t start = Here();
-      Expression(As<Syntax::ConditionalNode>(s)->condition);
-      std::uint64_t leave = Emit(Op::JPC, 0, 0);
-      Statement(s->link1);
-      Emit(Op::JMP, 0, static_cast<std::int64_t>(start));
-      Patch(leave);
+  // A procedure's code comes before its block's body; a constant is folded
+  // into its uses, and a variable is a place in the frame that INT makes.
+  void Declaration(Syntax::Declaration d) {
+    switch (KindOf(d)) {
+      case NodeKind::procedure: Block(As<Syntax::ProcedureNode>(d)); return;
+      case NodeKind::constant:
+      case NodeKind::variable: return;
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::program:
+      case NodeKind::assign:
+      case NodeKind::call:
+      case NodeKind::read:
+      case NodeKind::write:
+      case NodeKind::compound:
+      case NodeKind::ifThen:
+      case NodeKind::whileDo:
+      case NodeKind::number:
+      case NodeKind::reference:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual: break;
     }
-    // Anything else is the empty statement.
+    Syntax::Misplaced("a block's declaration", KindOf(d));
+  }
+
+  void Statement(Syntax::Statement s) {
+    switch (KindOf(s)) {
+      case NodeKind::none: return;  // the empty statement
+      case NodeKind::assign: {
+        auto* node = As<Syntax::AssignNode>(s);
+        Expression(node->value);
+        Variable(Op::STO, node->target);
+        return;
+      }
+      case NodeKind::call: Call(As<Syntax::CallNode>(s)); return;
+      case NodeKind::read:
+        Failable(Emit(Op::OPR, 0, PCode::read), s->origin);
+        Variable(Op::STO, As<Syntax::ReadNode>(s)->target);
+        return;
+      case NodeKind::write:
+        Expression(As<Syntax::WriteNode>(s)->value);
+        Emit(Op::OPR, 0, PCode::write);
+        return;
+      case NodeKind::compound:
+        for (Syntax::Statement item : Syntax::Items(s->link1)) Statement(item);
+        return;
+      case NodeKind::ifThen: {
+        Expression(As<Syntax::ConditionalNode>(s)->condition);
+        std::uint64_t skipThen = Emit(Op::JPC, 0, 0);
+        Statement(s->link1);
+        if (s->link2 == Belvano::NoStatement()) {
+          Patch(skipThen);
+        } else {
+          std::uint64_t skipElse = Emit(Op::JMP, 0, 0);
+          Patch(skipThen);
+          Statement(s->link2);
+          Patch(skipElse);
+        }
+        return;
+      }
+      case NodeKind::whileDo: {
+        std::uint64_t start = Here();
+        Expression(As<Syntax::ConditionalNode>(s)->condition);
+        std::uint64_t leave = Emit(Op::JPC, 0, 0);
+        Statement(s->link1);
+        Emit(Op::JMP, 0, static_cast<std::int64_t>(start));
+        Patch(leave);
+        return;
+      }
+      case NodeKind::sequence:
+      case NodeKind::constant:
+      case NodeKind::variable:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::number:
+      case NodeKind::reference:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual: break;
+    }
+    Syntax::Misplaced("a statement", KindOf(s));
   }
 
   // A chain such as a + b + c + ... leans left and is as deep as it is long,
@@ -79,7 +143,7 @@ private:
   // right operands, whose depth the parentheses bound.
   void Expression(Syntax::Expression e) {
     std::size_t base = spine_.size();
-    while (e->kind >= Syntax::negate) {
+    while (Syntax::IsOperation(KindOf(e))) {
       spine_.push_back(e);
       e = e->link1;
     }
@@ -87,32 +151,117 @@ private:
     while (spine_.size() > base) {
       Syntax::Expression operation = spine_.back();
       spine_.pop_back();
-      if (operation->kind != Syntax::negate && operation->kind != Syntax::odd) Expression(operation->link2);
-      Operator(operation);
+      Opr opr = OprOf(operation);
+      if (opr.operation != PCode::negate && opr.operation != PCode::odd) Expression(operation->link2);
+      std::uint64_t index = Emit(Op::OPR, 0, opr.operation);
+      if (opr.canFail) Failable(index, operation->origin);
     }
   }
 
+  // A leaf of an expression: a number, or a constant's or variable's value.
   void Operand(Syntax::Expression e) {
-    if (e->kind == Syntax::number) {
-      Emit(Op::LIT, 0, Syntax::NumberValue(e));
-      return;
+    switch (KindOf(e)) {
+      case NodeKind::number: Emit(Op::LIT, 0, Syntax::NumberValue(e)); return;
+      case NodeKind::reference: Reference(As<Syntax::ReferenceNode>(e)->declaration); return;
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::constant:
+      case NodeKind::variable:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::assign:
+      case NodeKind::call:
+      case NodeKind::read:
+      case NodeKind::write:
+      case NodeKind::compound:
+      case NodeKind::ifThen:
+      case NodeKind::whileDo:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual: break;
     }
-    Syntax::Declaration d = As<Syntax::ReferenceNode>(e)->declaration;
-    if (d->kind == Syntax::constant)
-      Emit(Op::LIT, 0, As<Syntax::ConstantNode>(d)->value);
-    else
-      Variable(Op::LOD, As<Syntax::VariableNode>(d));
+    Syntax::Misplaced("an operand", KindOf(e));
   }
 
-  void Operator(Syntax::Expression e) {
-    // The tree's operator kinds from negate on, in order, as OPR operations.
-    static constexpr PCode::Operation operations[] = {
-        PCode::negate, PCode::add,      PCode::subtract, PCode::multiply,    PCode::divide,  PCode::odd,
-        PCode::equal,  PCode::notEqual, PCode::less,     PCode::lessOrEqual, PCode::greater, PCode::greaterOrEqual,
-    };
-    PCode::Operation operation = operations[static_cast<std::uint32_t>(e->kind) - static_cast<std::uint32_t>(Syntax::negate)];
-    std::uint64_t index = Emit(Op::OPR, 0, operation);
-    if (operation <= PCode::divide) Failable(index, e->origin);
+  void Reference(Syntax::Declaration d) {
+    switch (KindOf(d)) {
+      case NodeKind::constant: Emit(Op::LIT, 0, As<Syntax::ConstantNode>(d)->value); return;
+      case NodeKind::variable: Variable(Op::LOD, As<Syntax::VariableNode>(d)); return;
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::assign:
+      case NodeKind::call:
+      case NodeKind::read:
+      case NodeKind::write:
+      case NodeKind::compound:
+      case NodeKind::ifThen:
+      case NodeKind::whileDo:
+      case NodeKind::number:
+      case NodeKind::reference:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual: break;
+    }
+    Syntax::Misplaced("the declaration of a value", KindOf(d));
+  }
+
+  // An operator's OPR operation, and whether it can fail at run time (so
+  // that its place in the source is kept).
+  struct Opr {
+    PCode::Operation operation;
+    bool canFail;
+  };
+  static Opr OprOf(Syntax::Expression e) {
+    switch (KindOf(e)) {
+      case NodeKind::negate: return {PCode::negate, true};
+      case NodeKind::add: return {PCode::add, true};
+      case NodeKind::subtract: return {PCode::subtract, true};
+      case NodeKind::multiply: return {PCode::multiply, true};
+      case NodeKind::divide: return {PCode::divide, true};
+      case NodeKind::odd: return {PCode::odd, false};
+      case NodeKind::equal: return {PCode::equal, false};
+      case NodeKind::notEqual: return {PCode::notEqual, false};
+      case NodeKind::less: return {PCode::less, false};
+      case NodeKind::lessOrEqual: return {PCode::lessOrEqual, false};
+      case NodeKind::greater: return {PCode::greater, false};
+      case NodeKind::greaterOrEqual: return {PCode::greaterOrEqual, false};
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::constant:
+      case NodeKind::variable:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::assign:
+      case NodeKind::call:
+      case NodeKind::read:
+      case NodeKind::write:
+      case NodeKind::compound:
+      case NodeKind::ifThen:
+      case NodeKind::whileDo:
+      case NodeKind::number:
+      case NodeKind::reference: break;
+    }
+    Syntax::Misplaced("an operator", KindOf(e));
   }
 
   void Variable(Op op, const Syntax::VariableNode* v) { Emit(op, level_ - v->level, v->address); }
@@ -130,7 +279,7 @@ private:
   }
 
   void Place(const Syntax::ProcedureNode* block) {
-    if (block->head.kind != Syntax::procedure) return;
+    if (KindOf(&block->head) != NodeKind::procedure) return;  // the program's block: no call goes to it
     Entry& entry = entries_[block];
     entry.index = static_cast<std::int64_t>(Here());
     for (std::uint64_t call : entry.waiting) code_.instructions[call].address = entry.index;
