@@ -33,37 +33,118 @@ void Detail(std::int64_t value) {
   WriteDecimal(value < 0, value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value), 0);
 }
 
-const Name* NameOf(Declaration d) {
-  if (d->kind == constant) return As<ConstantNode>(d)->name;
-  if (d->kind == variable) return As<VariableNode>(d)->name;
-  return As<ProcedureNode>(d)->name;
+// The word the listing gives each kind.
+std::string_view Word(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::none: return "empty";
+    case NodeKind::constant: return "constant";
+    case NodeKind::variable: return "variable";
+    case NodeKind::procedure: return "procedure";
+    case NodeKind::program: return "program";
+    case NodeKind::assign: return "assign";
+    case NodeKind::call: return "call";
+    case NodeKind::read: return "read";
+    case NodeKind::write: return "write";
+    case NodeKind::compound: return "begin";
+    case NodeKind::ifThen: return "if";
+    case NodeKind::whileDo: return "while";
+    case NodeKind::number: return "number";
+    case NodeKind::reference: return "reference";
+    case NodeKind::negate: return "negate";
+    case NodeKind::add: return "add";
+    case NodeKind::subtract: return "subtract";
+    case NodeKind::multiply: return "multiply";
+    case NodeKind::divide: return "divide";
+    case NodeKind::odd: return "odd";
+    case NodeKind::equal: return "equal";
+    case NodeKind::notEqual: return "not-equal";
+    case NodeKind::less: return "less";
+    case NodeKind::lessOrEqual: return "less-or-equal";
+    case NodeKind::greater: return "greater";
+    case NodeKind::greaterOrEqual: return "greater-or-equal";
+    case NodeKind::sequence: break;  // its items are listed, not it
+  }
+  Misplaced("a listed node", kind);
 }
 
-// The operations' kinds follow one another from negate on.
-std::string_view ExpressionKind(Kind kind) {
-  static constexpr std::string_view names[] = {"negate", "add",  "subtract",      "multiply", "divide",
-                                               "odd",    "equal", "not-equal",    "less",     "less-or-equal",
-                                               "greater", "greater-or-equal"};
-  return names[static_cast<std::uint32_t>(kind) - static_cast<std::uint32_t>(negate)];
+const Name* NameOf(Declaration d) {
+  switch (KindOf(d)) {
+    case NodeKind::constant: return As<ConstantNode>(d)->name;
+    case NodeKind::variable: return As<VariableNode>(d)->name;
+    case NodeKind::procedure:
+    case NodeKind::program: return As<ProcedureNode>(d)->name;
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Misplaced("a declaration", KindOf(d));
+}
+
+// A number's value, or the name of what a reference reads.
+void ShowOperand(Expression e) {
+  switch (KindOf(e)) {
+    case NodeKind::number: Detail(NumberValue(e)); return;
+    case NodeKind::reference: Detail(NameOf(As<ReferenceNode>(e)->declaration)); return;
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Misplaced("an operand", KindOf(e));
 }
 
 // A chain such as a + b + c leans left, as deep as it is long: the walk goes
 // down the left operands by a loop and recurses only into the right ones.
 void ShowExpression(Expression e, int depth) {
   std::vector<Expression> spine;
-  for (; e->kind != number && e->kind != reference; e = e->link1) {
-    Line(depth + static_cast<int>(spine.size()), ExpressionKind(e->kind), e->origin);
+  for (; IsOperation(KindOf(e)); e = e->link1) {
+    Line(depth + static_cast<int>(spine.size()), Word(KindOf(e)), e->origin);
     STextIO::WriteLn();
     spine.push_back(e);
   }
-  int leafDepth = depth + static_cast<int>(spine.size());
-  if (e->kind == number) {
-    Line(leafDepth, "number", e->origin);
-    Detail(NumberValue(e));
-  } else {
-    Line(leafDepth, "reference", e->origin);
-    Detail(NameOf(As<ReferenceNode>(e)->declaration));
-  }
+  Line(depth + static_cast<int>(spine.size()), Word(KindOf(e)), e->origin);
+  ShowOperand(e);
   STextIO::WriteLn();
   while (!spine.empty()) {
     Expression operation = spine.back();
@@ -73,65 +154,121 @@ void ShowExpression(Expression e, int depth) {
   }
 }
 
-void ShowStatement(Statement s, int depth);
-
-void ShowStatements(Statement sequence, int depth) {
-  for (; sequence != Belvano::NoStatement(); sequence = sequence->link2) ShowStatement(sequence->link1, depth);
-}
-
 void ShowStatement(Statement s, int depth) {
-  if (s == Belvano::NoStatement()) {
-    for (int i = 0; i < depth; ++i) STextIO::WriteString("  ");
-    STextIO::WriteString("empty");
-    STextIO::WriteLn();
-    return;
+  NodeKind kind = KindOf(s);
+  switch (kind) {
+    case NodeKind::none:
+      for (int i = 0; i < depth; ++i) STextIO::WriteString("  ");
+      STextIO::WriteString(Word(kind));
+      STextIO::WriteLn();
+      return;
+    case NodeKind::assign:
+      Line(depth, Word(kind), s->origin);
+      Detail(As<AssignNode>(s)->target->name);
+      STextIO::WriteLn();
+      ShowExpression(As<AssignNode>(s)->value, depth + 1);
+      return;
+    case NodeKind::call:
+      Line(depth, Word(kind), s->origin);
+      Detail(As<CallNode>(s)->callee->name);
+      STextIO::WriteLn();
+      return;
+    case NodeKind::read:
+      Line(depth, Word(kind), s->origin);
+      Detail(As<ReadNode>(s)->target->name);
+      STextIO::WriteLn();
+      return;
+    case NodeKind::write:
+      Line(depth, Word(kind), s->origin);
+      STextIO::WriteLn();
+      ShowExpression(As<WriteNode>(s)->value, depth + 1);
+      return;
+    case NodeKind::compound:
+      Line(depth, Word(kind), s->origin);
+      STextIO::WriteLn();
+      for (Statement item : Items(s->link1)) ShowStatement(item, depth + 1);
+      return;
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+      Line(depth, Word(kind), s->origin);
+      STextIO::WriteLn();
+      ShowExpression(As<ConditionalNode>(s)->condition, depth + 1);
+      ShowStatement(s->link1, depth + 1);
+      if (kind == NodeKind::ifThen && s->link2 != Belvano::NoStatement()) ShowStatement(s->link2, depth + 1);
+      return;
+    case NodeKind::sequence:
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
   }
-  if (s->kind == assign) {
-    Line(depth, "assign", s->origin);
-    Detail(As<AssignNode>(s)->target->name);
-    STextIO::WriteLn();
-    ShowExpression(As<AssignNode>(s)->value, depth + 1);
-  } else if (s->kind == call) {
-    Line(depth, "call", s->origin);
-    Detail(As<CallNode>(s)->callee->name);
-    STextIO::WriteLn();
-  } else if (s->kind == read) {
-    Line(depth, "read", s->origin);
-    Detail(As<ReadNode>(s)->target->name);
-    STextIO::WriteLn();
-  } else if (s->kind == write) {
-    Line(depth, "write", s->origin);
-    STextIO::WriteLn();
-    ShowExpression(As<WriteNode>(s)->value, depth + 1);
-  } else if (s->kind == compound) {
-    Line(depth, "begin", s->origin);
-    STextIO::WriteLn();
-    ShowStatements(s->link1, depth + 1);
-  } else {  // if and while
-    const auto* c = As<ConditionalNode>(s);
-    Line(depth, s->kind == ifThen ? "if" : "while", s->origin);
-    STextIO::WriteLn();
-    ShowExpression(c->condition, depth + 1);
-    ShowStatement(s->link1, depth + 1);
-    if (s->kind == ifThen && s->link2 != Belvano::NoStatement()) ShowStatement(s->link2, depth + 1);
-  }
+  Misplaced("a statement", kind);
 }
 
+void ShowBlock(const ProcedureNode* block, int depth);
+
+void ShowDeclaration(Declaration d, int depth) {
+  switch (KindOf(d)) {
+    case NodeKind::procedure: ShowBlock(As<ProcedureNode>(d), depth); return;
+    case NodeKind::constant:
+      Line(depth, Word(KindOf(d)), d->origin);
+      Detail(NameOf(d));
+      Detail(As<ConstantNode>(d)->value);
+      STextIO::WriteLn();
+      return;
+    case NodeKind::variable:
+      Line(depth, Word(KindOf(d)), d->origin);
+      Detail(NameOf(d));
+      STextIO::WriteLn();
+      return;
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::program:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Misplaced("a block's declaration", KindOf(d));
+}
+
+// The program's block or a procedure: its declarations, then its body.
 void ShowBlock(const ProcedureNode* block, int depth) {
-  Line(depth, block->head.kind == program ? "program" : "procedure", block->head.origin);
+  Line(depth, Word(KindOf(&block->head)), block->head.origin);
   Detail(block->name);
   STextIO::WriteLn();
-  for (Declaration d = block->head.link1; d != Belvano::NoDeclaration(); d = d->link2) {
-    Declaration item = d->link1;
-    if (item->kind == procedure) {
-      ShowBlock(As<ProcedureNode>(item), depth + 1);
-      continue;
-    }
-    Line(depth + 1, item->kind == constant ? "constant" : "variable", item->origin);
-    Detail(NameOf(item));
-    if (item->kind == constant) Detail(As<ConstantNode>(item)->value);
-    STextIO::WriteLn();
-  }
+  for (Declaration item : Items(block->head.link1)) ShowDeclaration(item, depth + 1);
   ShowStatement(block->body, depth + 1);
 }
 
