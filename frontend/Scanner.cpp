@@ -1,6 +1,8 @@
 #include "frontend/Scanner.h"
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "textio/Runtime.h"
 
@@ -45,6 +47,28 @@ constexpr Symbol SingleSymbol(char c) {
   }
 }
 
+// How messages show each symbol, in the order of Symbol.
+constexpr const char* spellings[] = {
+    "the end of the file", "a name", "a number", "'begin'", "'call'", "'const'", "'do'", "'else'", "'end'",
+    "'if'", "'odd'", "'procedure'", "'read'", "'then'", "'var'", "'while'", "'write'", "'+'", "'-'", "'*'",
+    "'/'", "'='", "'#'", "'<'", "'<='", "'>'", "'>='", "'('", "')'", "','", "';'", "'.'", "':='", "'?'", "'!'",
+};
+constexpr std::string_view SpellingOf(Symbol s) { return spellings[static_cast<int>(s)]; }
+static_assert(std::size(spellings) == symbolCount, "a spelling for each symbol");
+static_assert(SpellingOf(Symbol::identifier) == "a name" && SpellingOf(Symbol::beginSym) == "'begin'" &&
+                  SpellingOf(Symbol::writeSym) == "'write'" && SpellingOf(Symbol::plus) == "'+'" &&
+                  SpellingOf(Symbol::greaterOrEqual) == "'>='" && SpellingOf(Symbol::leftParen) == "'('" &&
+                  SpellingOf(Symbol::becomes) == "':='" && SpellingOf(Symbol::bang) == "'!'",
+              "the spellings in the order of Symbol");
+// A single character's symbol is spelt as that character.
+static_assert([] {
+  for (char c : {'+', '-', '*', '/', '=', '#', ')', ',', ';', '.', '?', '!'}) {
+    std::string_view spelling = SpellingOf(SingleSymbol(c));
+    if (spelling.size() != 3 || spelling[1] != c) return false;
+  }
+  return true;
+}());
+
 // Keywords in any case: a word is compared only with the keywords of its
 // first letter and length.
 Symbol Keyword(const char* text, std::size_t length) {
@@ -65,6 +89,19 @@ Symbol Keyword(const char* text, std::size_t length) {
       /* w */ {{"while", Symbol::whileSym}, {"write", Symbol::writeSym}}, /* x */ {none, none},
       /* y */ {none, none}, /* z */ {none, none},
   };
+  // Each keyword once, under its first letter, spelt as Spelling has it.
+  static_assert([] {
+    int keywords = 0;
+    for (int letter = 0; letter < 26; ++letter)
+      for (const Entry& e : entries[letter]) {
+        if (e.symbol == Symbol::identifier) continue;
+        std::string_view spelling = SpellingOf(e.symbol);
+        if (!IsKeyword(e.symbol) || e.word[0] != 'a' + letter || spelling.substr(1, spelling.size() - 2) != e.word)
+          return false;
+        ++keywords;
+      }
+    return keywords == keywordCount;
+  }());
   if (length < 2 || length > 9) return Symbol::identifier;
   unsigned first = static_cast<unsigned>((text[0] | 0x20) - 'a');  // a letter: a word starts with one
   for (const Entry& e : entries[first]) {
@@ -208,18 +245,11 @@ const char* KindName(Symbol symbol) noexcept {
     case Symbol::identifier: return "identifier";
     case Symbol::number: return "number";
     case Symbol::endOfInput: return "end";
-    default: return symbol < Symbol::plus ? "keyword" : "symbol";
+    default: return IsKeyword(symbol) ? "keyword" : "symbol";
   }
 }
 
-const char* Spelling(Symbol symbol) noexcept {
-  static constexpr const char* spellings[symbolCount] = {
-      "the end of the file", "a name", "a number", "'begin'", "'call'", "'const'", "'do'", "'else'", "'end'",
-      "'if'", "'odd'", "'procedure'", "'read'", "'then'", "'var'", "'while'", "'write'", "'+'", "'-'", "'*'",
-      "'/'", "'='", "'#'", "'<'", "'<='", "'>'", "'>='", "'('", "')'", "','", "';'", "'.'", "':='", "'?'", "'!'",
-  };
-  return spellings[static_cast<int>(symbol)];
-}
+const char* Spelling(Symbol symbol) noexcept { return spellings[static_cast<int>(symbol)]; }
 
 namespace {
 // The tree module starts after a module of this name; the scanner is it.

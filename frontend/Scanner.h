@@ -18,6 +18,9 @@ namespace Scanner {
 
 using Syntax::Position;
 
+// Order: the keywords from beginSym to writeSym (IsKeyword), bang last
+// (symbolCount); Spelling's table follows this order, and the scanner's
+// table of keywords is checked against both.
 enum class Symbol : std::uint8_t {
   endOfInput,
   identifier,
@@ -30,6 +33,8 @@ enum class Symbol : std::uint8_t {
   leftParen, rightParen, comma, semicolon, period, becomes, query, bang,
 };
 inline constexpr int symbolCount = static_cast<int>(Symbol::bang) + 1;
+constexpr bool IsKeyword(Symbol s) noexcept { return s >= Symbol::beginSym && s <= Symbol::writeSym; }
+inline constexpr int keywordCount = static_cast<int>(Symbol::writeSym) - static_cast<int>(Symbol::beginSym) + 1;
 
 struct Token {
   Symbol symbol;
