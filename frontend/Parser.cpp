@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 
 namespace Parser {
@@ -12,11 +13,13 @@ using Scanner::Position;
 using Scanner::Symbol;
 using Syntax::Declaration;
 using Syntax::Expression;
-using Syntax::Kind;
+using Syntax::KindOf;
+using Syntax::NodeKind;
 using Syntax::Statement;
 
 // Sets of symbols, one bit a symbol.
 using Set = std::uint64_t;
+static_assert(Scanner::symbolCount <= 64, "a Set has a bit for each symbol");
 constexpr Set Of(Symbol s) { return Set{1} << static_cast<int>(s); }
 template <class... S>
 constexpr Set Of(Symbol s, S... more) { return Of(s) | Of(more...); }
@@ -29,8 +32,8 @@ constexpr Set addOperators = Of(Symbol::plus, Symbol::minus);
 constexpr Set mulOperators = Of(Symbol::times, Symbol::slash);
 constexpr Set relations = Of(Symbol::equal, Symbol::notEqual, Symbol::less, Symbol::lessOrEqual, Symbol::greater,
                              Symbol::greaterOrEqual);
-
-constexpr bool IsKeyword(Symbol s) { return s >= Symbol::beginSym && s < Symbol::plus; }
+// The operators of one precedence each, lowest first: an operator has one.
+static_assert((relations & addOperators) == 0 && (relations & mulOperators) == 0 && (addOperators & mulOperators) == 0);
 
 // A list of Belvano sequence nodes, built at its tail.
 template <class Node>
@@ -51,10 +54,38 @@ private:
   Node** tail_ = &first_;
 };
 
+// What a name that is used the wrong way was declared as.
 const char* KindWord(Declaration d) {
-  if (d->kind == Syntax::constant) return "constant";
-  if (d->kind == Syntax::variable) return "variable";
-  return "procedure";
+  switch (KindOf(d)) {
+    case NodeKind::constant: return "constant";
+    case NodeKind::variable: return "variable";
+    case NodeKind::procedure: return "procedure";
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::program:  // has no name
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Syntax::Misplaced("a name's declaration", KindOf(d));
 }
 
 int ShownLength(const Syntax::Name* name) { return static_cast<int>(std::min<std::uint32_t>(name->length, 64)); }
@@ -65,20 +96,58 @@ struct Value {
   int height;
 };
 
-Kind OperatorKind(Symbol s) {
+// The operation of a binary operator's symbol: one of addOperators,
+// mulOperators and relations.
+constexpr NodeKind OperatorKind(Symbol s) {
   switch (s) {
-    case Symbol::plus: return Syntax::add;
-    case Symbol::minus: return Syntax::subtract;
-    case Symbol::times: return Syntax::multiply;
-    case Symbol::slash: return Syntax::divide;
-    case Symbol::equal: return Syntax::equal;
-    case Symbol::notEqual: return Syntax::notEqual;
-    case Symbol::less: return Syntax::less;
-    case Symbol::lessOrEqual: return Syntax::lessOrEqual;
-    case Symbol::greater: return Syntax::greater;
-    default: return Syntax::greaterOrEqual;
+    case Symbol::plus: return NodeKind::add;
+    case Symbol::minus: return NodeKind::subtract;
+    case Symbol::times: return NodeKind::multiply;
+    case Symbol::slash: return NodeKind::divide;
+    case Symbol::equal: return NodeKind::equal;
+    case Symbol::notEqual: return NodeKind::notEqual;
+    case Symbol::less: return NodeKind::less;
+    case Symbol::lessOrEqual: return NodeKind::lessOrEqual;
+    case Symbol::greater: return NodeKind::greater;
+    case Symbol::greaterOrEqual: return NodeKind::greaterOrEqual;
+    case Symbol::endOfInput:
+    case Symbol::identifier:
+    case Symbol::number:
+    case Symbol::beginSym:
+    case Symbol::callSym:
+    case Symbol::constSym:
+    case Symbol::doSym:
+    case Symbol::elseSym:
+    case Symbol::endSym:
+    case Symbol::ifSym:
+    case Symbol::oddSym:
+    case Symbol::procedureSym:
+    case Symbol::readSym:
+    case Symbol::thenSym:
+    case Symbol::varSym:
+    case Symbol::whileSym:
+    case Symbol::writeSym:
+    case Symbol::leftParen:
+    case Symbol::rightParen:
+    case Symbol::comma:
+    case Symbol::semicolon:
+    case Symbol::period:
+    case Symbol::becomes:
+    case Symbol::query:
+    case Symbol::bang: break;
   }
+  std::fputs("internal error: an operation asked of a symbol that is no operator\n", stderr);
+  std::abort();
 }
+// Every symbol of the three sets has its operation (a symbol without one
+// would reach the abort above, which no constant expression can).
+static_assert([] {
+  for (int s = 0; s < Scanner::symbolCount; ++s)
+    if ((Of(static_cast<Symbol>(s)) & (addOperators | mulOperators | relations)) != 0 &&
+        !Syntax::IsOperation(OperatorKind(static_cast<Symbol>(s))))
+      return false;
+  return true;
+}());
 
 // The rules of the grammar over one compilation's scanner, scope and arena.
 class Rules {
@@ -166,7 +235,7 @@ void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}
 // the name, so the list goes on.
 enum class Declaring { no, yes };
 void NameMissing(Set follow, const char* what, Declaring declaring = Declaring::no) {
-  if (declaring == Declaring::yes && IsKeyword(token.symbol)) {
+  if (declaring == Declaring::yes && Scanner::IsKeyword(token.symbol)) {
     reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
     Next();
     return;
@@ -203,7 +272,7 @@ private:
 const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
   Declaration d = scope_.Find(name, where);
   if (!d) return nullptr;
-  if (d->kind != Syntax::variable) {
+  if (KindOf(d) != NodeKind::variable) {
     reporter_.Error(where, where.Plus(name->length), "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name), name->text);
     return nullptr;
   }
@@ -214,7 +283,7 @@ const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const cha
 // Every walker of expressions goes down the left operands by a loop and
 // recurses only into the right ones, so a long chain a + b + c + ... is as
 // high as its highest right operand, and only parentheses make it higher.
-Value Operation(Position at, Kind kind, Value left, Value right) {
+Value Operation(Position at, NodeKind kind, Value left, Value right) {
   int height = std::max(left.height, right.height + 1);
   if (height > limits_.nesting)
     reporter_.Fatal(at, at, "expression nested deeper than %d levels", limits_.nesting);
@@ -232,7 +301,7 @@ Value Factor(Set follow) {
       Syntax::Name* name = token.name;
       Next();
       Declaration d = scope_.Find(name, at);
-      if (d && d->kind == Syntax::procedure)
+      if (d && KindOf(d) == NodeKind::procedure)
         reporter_.Error(at, at.Plus(name->length), "procedure '%.*s' has no value", ShownLength(name), name->text);
       return {&Syntax::NewReference(arena_, at.Word(), name, d)->head, 1};
     }
@@ -260,7 +329,7 @@ Value Factor(Set follow) {
         reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: put it in parentheses");
       Value operand = Factor(follow);
       if (sign == '+') return operand;
-      return Operation(at, Syntax::negate, operand, {Belvano::NoExpression(), 0});
+      return Operation(at, NodeKind::negate, operand, {Belvano::NoExpression(), 0});
     }
     default:
       if (IsMissing(follow)) {
@@ -279,7 +348,7 @@ Value Factor(Set follow) {
 Value LeftToRight(Value left, Set operators, Value (Rules::*operand)(Set), Set follow) {
   while (In(operators)) {
     Position at = token.where;
-    Kind kind = OperatorKind(token.symbol);
+    NodeKind kind = OperatorKind(token.symbol);
     Next();
     left = Operation(at, kind, left, (this->*operand)(follow | operators));
   }
@@ -297,7 +366,7 @@ Value Expr(Set follow) {
     bool negative = token.symbol == Symbol::minus;
     Next();
     left = Term(follow | addOperators);
-    if (negative) left = Operation(at, Syntax::negate, left, {Belvano::NoExpression(), 0});
+    if (negative) left = Operation(at, NodeKind::negate, left, {Belvano::NoExpression(), 0});
   } else {
     left = Term(follow | addOperators);
   }
@@ -309,7 +378,7 @@ Expression Condition(Set follow) {
   if (token.symbol == Symbol::oddSym) {
     Position at = token.where;
     Next();
-    return Operation(at, Syntax::odd, Expr(follow), {Belvano::NoExpression(), 0}).node;
+    return Operation(at, NodeKind::odd, Expr(follow), {Belvano::NoExpression(), 0}).node;
   }
   Value left = Expr(follow | relations);
   if (!In(relations)) {
@@ -322,7 +391,7 @@ Expression Condition(Set follow) {
     if (!In(relations)) return left.node;
   }
   Position at = token.where;
-  Kind kind = OperatorKind(token.symbol);
+  NodeKind kind = OperatorKind(token.symbol);
   Next();
   return Operation(at, kind, left, Expr(follow)).node;
 }
@@ -363,7 +432,7 @@ Statement Assignment(Set follow) {
   Next();
   if (token.symbol != Symbol::becomes && token.symbol != Symbol::equal) {  // "p;": a call without its keyword
     Declaration d = name->binding;
-    if (d && d->kind == Syntax::procedure) {
+    if (d && KindOf(d) == NodeKind::procedure) {
       reporter_.Error(namePosition, namePosition.Plus(name->length), "use 'call %.*s' to call a procedure", ShownLength(name), name->text);
       return &Syntax::NewCall(arena_, namePosition.Word(), Syntax::As<Syntax::ProcedureNode>(d), namePosition.Word())->head;
     }
@@ -387,7 +456,7 @@ Statement Call(Set follow) {
   Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
   if (token.symbol == Symbol::identifier) {
     Declaration d = scope_.Find(token.name, token.where);
-    if (d && d->kind != Syntax::procedure)
+    if (d && KindOf(d) != NodeKind::procedure)
       reporter_.Error(token.where, token.End(), "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name), token.name->text);
     else if (d)
       callee = Syntax::As<Syntax::ProcedureNode>(d);
@@ -426,7 +495,7 @@ Statement Conditional(Set follow) {
   Symbol word = isIf ? Symbol::thenSym : Symbol::doSym;
   Expression condition = Condition(follow | Of(Symbol::thenSym, Symbol::doSym));
   Expect(word, follow | statementStart, "after the condition");
-  if (!isIf) return &Syntax::NewConditional(arena_, at.Word(), Syntax::whileDo, condition, ParseStatement(follow),
+  if (!isIf) return &Syntax::NewConditional(arena_, at.Word(), NodeKind::whileDo, condition, ParseStatement(follow),
                                             Belvano::NoStatement())->head;
   Statement thenPart = ParseStatement(follow | Of(Symbol::elseSym));
   Statement elsePart = Belvano::NoStatement();
@@ -434,7 +503,7 @@ Statement Conditional(Set follow) {
     Next();
     elsePart = ParseStatement(follow);
   }
-  return &Syntax::NewConditional(arena_, at.Word(), Syntax::ifThen, condition, thenPart, elsePart)->head;
+  return &Syntax::NewConditional(arena_, at.Word(), NodeKind::ifThen, condition, thenPart, elsePart)->head;
 }
 
 Statement ParseStatement(Set follow) {
@@ -565,7 +634,7 @@ void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& lis
     NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'", Declaring::yes);
   }
   // Declared before its block, so that it can call itself.
-  Syntax::ProcedureNode* p = Syntax::NewProcedure(arena_, at.Word(), Syntax::procedure, name, block->level + 1);
+  Syntax::ProcedureNode* p = Syntax::NewProcedure(arena_, at.Word(), NodeKind::procedure, name, block->level + 1);
   if (name) scope_.Declare(name, &p->head, at);
   list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &p->head);
   Expect(Symbol::semicolon, after, "after the procedure's name");
@@ -604,7 +673,7 @@ void Block(Syntax::ProcedureNode* block, Set follow) {
 Syntax::ProcedureNode* Rules::Program() {
   previousEnd = Position(1, 1);
   Scan(Colon::reported);
-  Syntax::ProcedureNode* program = Syntax::NewProcedure(arena_, Position(1, 1).Word(), Syntax::program, nullptr, 0);
+  Syntax::ProcedureNode* program = Syntax::NewProcedure(arena_, Position(1, 1).Word(), NodeKind::program, nullptr, 0);
   if (token.symbol == Symbol::endOfInput) {
     reporter_.Error(token.where, token.End(), "the program is empty: expected a block and a final '.'");
     return program;
