@@ -74,15 +74,37 @@ private:
   void Survey(const ProcedureNode* block, const ProcedureNode* around) {
     parent_[block] = around;
     std::size_t variables = 0;
-    for (Declaration d = block->head.link1; d->kind != Kind::none; d = d->link2) {
-      Declaration item = d->link1;
-      if (item->kind == variable) {
-        homes_[item] = {block, variables++};
-      } else if (item->kind == procedure) {
-        Survey(As<ProcedureNode>(item), block);
-      } else if (item->kind != constant) {
-        throw std::logic_error("a declaration of an unknown kind");
+    for (Declaration item : Items(block->head.link1)) {
+      switch (KindOf(item)) {
+        case NodeKind::variable: homes_[item] = {block, variables++}; continue;
+        case NodeKind::procedure: Survey(As<ProcedureNode>(item), block); continue;
+        case NodeKind::constant: continue;
+        case NodeKind::none:
+        case NodeKind::sequence:
+        case NodeKind::program:
+        case NodeKind::assign:
+        case NodeKind::call:
+        case NodeKind::read:
+        case NodeKind::write:
+        case NodeKind::compound:
+        case NodeKind::ifThen:
+        case NodeKind::whileDo:
+        case NodeKind::number:
+        case NodeKind::reference:
+        case NodeKind::negate:
+        case NodeKind::add:
+        case NodeKind::subtract:
+        case NodeKind::multiply:
+        case NodeKind::divide:
+        case NodeKind::odd:
+        case NodeKind::equal:
+        case NodeKind::notEqual:
+        case NodeKind::less:
+        case NodeKind::lessOrEqual:
+        case NodeKind::greater:
+        case NodeKind::greaterOrEqual: break;
       }
+      throw std::logic_error("a declaration of no declaration's kind");
     }
     variableCount_[block] = variables;
   }
@@ -112,75 +134,176 @@ private:
   }
 
   void Execute(Statement s) {
-    Kind kind = s->kind;
-    if (kind == Kind::none) return;
-    if (kind == compound) {
-      work_.push_back({Work::What::sequence, s->link1});
-    } else if (kind == assign) {
-      auto* node = As<AssignNode>(s);
-      std::int64_t value = Evaluate(node->value);
-      Variable(node->target) = value;
-    } else if (kind == read) {
-      Variable(As<ReadNode>(s)->target) = ReadNumber(s->origin);
-    } else if (kind == write) {
-      out_ += std::to_string(Evaluate(As<WriteNode>(s)->value));
-      out_ += '\n';
-    } else if (kind == ifThen) {
-      bool holds = Evaluate(As<ConditionalNode>(s)->condition) != 0;
-      work_.push_back({Work::What::statement, holds ? s->link1 : s->link2});
-    } else if (kind == whileDo) {
-      if (Evaluate(As<ConditionalNode>(s)->condition) != 0) {
-        work_.push_back({Work::What::statement, s});
-        work_.push_back({Work::What::statement, s->link1});
+    switch (KindOf(s)) {
+      case NodeKind::none: return;
+      case NodeKind::compound: work_.push_back({Work::What::sequence, s->link1}); return;
+      case NodeKind::assign: {
+        auto* node = As<AssignNode>(s);
+        std::int64_t value = Evaluate(node->value);
+        Variable(node->target) = value;
+        return;
       }
-    } else if (kind == call) {
-      const ProcedureNode* callee = As<CallNode>(s)->callee;
-      if (frames_.size() - 1 >= callLimit_) Halt(RunErrors::Error::stackOverflow, s->origin);
-      std::size_t link = ActivationOf(parent_.at(callee));
-      work_.push_back({Work::What::leave, nullptr});
-      Enter(callee, link);
-      work_.push_back({Work::What::statement, callee->body});
-    } else {
-      throw std::logic_error("a statement of an unknown kind");
+      case NodeKind::read: Variable(As<ReadNode>(s)->target) = ReadNumber(s->origin); return;
+      case NodeKind::write:
+        out_ += std::to_string(Evaluate(As<WriteNode>(s)->value));
+        out_ += '\n';
+        return;
+      case NodeKind::ifThen: {
+        bool holds = Evaluate(As<ConditionalNode>(s)->condition) != 0;
+        work_.push_back({Work::What::statement, holds ? s->link1 : s->link2});
+        return;
+      }
+      case NodeKind::whileDo:
+        if (Evaluate(As<ConditionalNode>(s)->condition) != 0) {
+          work_.push_back({Work::What::statement, s});
+          work_.push_back({Work::What::statement, s->link1});
+        }
+        return;
+      case NodeKind::call: {
+        const ProcedureNode* callee = As<CallNode>(s)->callee;
+        if (frames_.size() - 1 >= callLimit_) Halt(RunErrors::Error::stackOverflow, s->origin);
+        std::size_t link = ActivationOf(parent_.at(callee));
+        work_.push_back({Work::What::leave, nullptr});
+        Enter(callee, link);
+        work_.push_back({Work::What::statement, callee->body});
+        return;
+      }
+      case NodeKind::sequence:
+      case NodeKind::constant:
+      case NodeKind::variable:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::number:
+      case NodeKind::reference:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual: break;
     }
+    throw std::logic_error("a statement of no statement's kind");
+  }
+
+  std::int64_t Value(Declaration d) {
+    switch (KindOf(d)) {
+      case NodeKind::constant: return As<ConstantNode>(d)->value;
+      case NodeKind::variable: return Variable(As<VariableNode>(d));
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::assign:
+      case NodeKind::call:
+      case NodeKind::read:
+      case NodeKind::write:
+      case NodeKind::compound:
+      case NodeKind::ifThen:
+      case NodeKind::whileDo:
+      case NodeKind::number:
+      case NodeKind::reference:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual: break;
+    }
+    throw std::logic_error("a reference to neither a constant nor a variable");
+  }
+
+  // A binary operation's operands, the left one first: its failure comes first.
+  struct Operands {
+    std::int64_t left, right;
+  };
+  Operands Both(Expression e) {
+    std::int64_t left = Evaluate(e->link1);
+    return {left, Evaluate(e->link2)};
   }
 
   std::int64_t Evaluate(Expression e) {
-    Kind kind = e->kind;
-    if (kind == number) return NumberValue(e);
-    if (kind == Syntax::reference) {
-      Declaration d = As<ReferenceNode>(e)->declaration;
-      if (d->kind == constant) return As<ConstantNode>(d)->value;
-      if (d->kind == variable) return Variable(As<VariableNode>(d));
-      throw std::logic_error("a reference to neither a constant nor a variable");
-    }
-    std::int64_t left = Evaluate(e->link1);
-    if (kind == negate) {
-      if (left == INT64_MIN) Halt(RunErrors::Error::overflow, e->origin);
-      return -left;
-    }
-    if (kind == odd) return left % 2 != 0;
-    std::int64_t right = Evaluate(e->link2);
     std::int64_t result;
-    if (kind == add || kind == subtract || kind == multiply) {
-      bool overflow = kind == add        ? __builtin_add_overflow(left, right, &result)
-                      : kind == subtract ? __builtin_sub_overflow(left, right, &result)
-                                         : __builtin_mul_overflow(left, right, &result);
-      if (overflow) Halt(RunErrors::Error::overflow, e->origin);
-      return result;
+    switch (KindOf(e)) {
+      case NodeKind::number: return NumberValue(e);
+      case NodeKind::reference: return Value(As<ReferenceNode>(e)->declaration);
+      case NodeKind::negate: {
+        std::int64_t operand = Evaluate(e->link1);
+        if (operand == INT64_MIN) Halt(RunErrors::Error::overflow, e->origin);
+        return -operand;
+      }
+      case NodeKind::odd: return Evaluate(e->link1) % 2 != 0;
+      case NodeKind::add: {
+        auto [left, right] = Both(e);
+        if (__builtin_add_overflow(left, right, &result)) Halt(RunErrors::Error::overflow, e->origin);
+        return result;
+      }
+      case NodeKind::subtract: {
+        auto [left, right] = Both(e);
+        if (__builtin_sub_overflow(left, right, &result)) Halt(RunErrors::Error::overflow, e->origin);
+        return result;
+      }
+      case NodeKind::multiply: {
+        auto [left, right] = Both(e);
+        if (__builtin_mul_overflow(left, right, &result)) Halt(RunErrors::Error::overflow, e->origin);
+        return result;
+      }
+      case NodeKind::divide: {
+        auto [left, right] = Both(e);
+        if (right == 0) Halt(RunErrors::Error::divisionByZero, e->origin);
+        if (left == INT64_MIN && right == -1) Halt(RunErrors::Error::overflow, e->origin);
+        return left / right;
+      }
+      case NodeKind::equal: {
+        auto [left, right] = Both(e);
+        return left == right;
+      }
+      case NodeKind::notEqual: {
+        auto [left, right] = Both(e);
+        return left != right;
+      }
+      case NodeKind::less: {
+        auto [left, right] = Both(e);
+        return left < right;
+      }
+      case NodeKind::lessOrEqual: {
+        auto [left, right] = Both(e);
+        return left <= right;
+      }
+      case NodeKind::greater: {
+        auto [left, right] = Both(e);
+        return left > right;
+      }
+      case NodeKind::greaterOrEqual: {
+        auto [left, right] = Both(e);
+        return left >= right;
+      }
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::constant:
+      case NodeKind::variable:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      case NodeKind::assign:
+      case NodeKind::call:
+      case NodeKind::read:
+      case NodeKind::write:
+      case NodeKind::compound:
+      case NodeKind::ifThen:
+      case NodeKind::whileDo: break;
     }
-    if (kind == divide) {
-      if (right == 0) Halt(RunErrors::Error::divisionByZero, e->origin);
-      if (left == INT64_MIN && right == -1) Halt(RunErrors::Error::overflow, e->origin);
-      return left / right;
-    }
-    if (kind == equal) return left == right;
-    if (kind == notEqual) return left != right;
-    if (kind == less) return left < right;
-    if (kind == lessOrEqual) return left <= right;
-    if (kind == greater) return left > right;
-    if (kind == greaterOrEqual) return left >= right;
-    throw std::logic_error("an expression of an unknown kind");
+    throw std::logic_error("an expression of no expression's kind");
   }
 
   // White space as C's isspace has it, an optional sign, decimal digits; the read
