@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace native_tests {
 
@@ -10,8 +11,29 @@ testing_support::Outcome Build(const testing_support::TempDir& dir, const std::s
   return testing_support::RunProgram("korvel", {.args = {"build", sourceFile}, .dir = dir.path()});
 }
 
+namespace {
+
+// Under the address sanitizer, native code that unwinds a stack of its own
+// larger than the sanitizer expects draws its warning of three lines: the
+// sanitizer's, not the program's.
+std::string WithoutSanitizerWarning(std::string err) {
+  const std::string mark = "==WARNING: ASan is ignoring requested __asan_handle_no_return";
+  for (std::size_t at = err.find(mark); at != std::string::npos; at = err.find(mark)) {
+    std::size_t start = err.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    std::size_t end = at;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line) end = err.find('\n', end + 1);
+    err.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+  }
+  return err;
+}
+
+}  // namespace
+
 testing_support::Outcome RunBuilt(const std::filesystem::path& executable, const testing_support::Launch& launch) {
-  return testing_support::RunProgram(executable.string(), launch);
+  testing_support::Outcome o = testing_support::RunProgram(executable.string(), launch);
+  o.err = WithoutSanitizerWarning(o.err);
+  return o;
 }
 
 ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input) {
@@ -21,6 +43,7 @@ ThreeWays RunThreeWays(const std::string& source, const std::optional<std::strin
   o.machine = testing_support::RunProgram("korvel", {.args = {"run", sourceFile}, .input = input, .dir = dir.path()});
   o.jit = testing_support::RunProgram("korvel",
                                       {.args = {"run", "--native", sourceFile}, .input = input, .dir = dir.path()});
+  o.jit.err = WithoutSanitizerWarning(o.jit.err);
   testing_support::Outcome built = Build(dir, source);
   if (built.status != 0) {
     built.err = "korvel build failed: " + built.err;
