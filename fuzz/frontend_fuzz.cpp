@@ -29,54 +29,144 @@ void Check(bool ok, const char* what) {
 
 // Every node of a compiled program is reached and is of a kind its place allows.
 void CheckExpression(Expression e) {
-  Kind k = e->kind;
-  if (k == number) return;
-  if (k == Syntax::reference) {
-    Declaration d = As<ReferenceNode>(e)->declaration;
-    Check(Bound(d), "a reference bound to nothing without a mistake");
-    Check(!d || d->kind == constant || d->kind == variable || hasMistakes,
-          "a reference to neither a constant nor a variable");
-    return;
+  switch (KindOf(e)) {
+    case NodeKind::number: return;
+    case NodeKind::reference: {
+      Declaration d = As<ReferenceNode>(e)->declaration;
+      Check(Bound(d), "a reference bound to nothing without a mistake");
+      Check(!d || KindOf(d) == NodeKind::constant || KindOf(d) == NodeKind::variable || hasMistakes,
+            "a reference to neither a constant nor a variable");
+      return;
+    }
+    case NodeKind::negate:
+    case NodeKind::odd: CheckExpression(e->link1); return;
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual:
+      CheckExpression(e->link1);
+      CheckExpression(e->link2);
+      return;
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo: break;
   }
-  Check(k >= negate && k <= greaterOrEqual, "an expression of no known kind");
-  CheckExpression(e->link1);
-  if (k != negate && k != odd) CheckExpression(e->link2);
+  Check(false, "an expression of no known kind");
 }
 
 void CheckStatement(Statement s) {
-  Kind k = s->kind;
-  if (k == Kind::none) return;
-  if (k == compound) {
-    for (Statement item = s->link1; item->kind != Kind::none; item = item->link2) {
-      Check(item->kind == Kind::sequence, "a statement sequence of another kind");
-      CheckStatement(item->link1);
+  switch (KindOf(s)) {
+    case NodeKind::none: return;
+    case NodeKind::compound:
+      for (Statement item = s->link1; item->kind != Kind::none; item = item->link2) {
+        Check(item->kind == Kind::sequence, "a statement sequence of another kind");
+        CheckStatement(item->link1);
+      }
+      return;
+    case NodeKind::ifThen:
+      CheckExpression(As<ConditionalNode>(s)->condition);
+      CheckStatement(s->link1);
+      CheckStatement(s->link2);
+      return;
+    case NodeKind::whileDo:
+      CheckExpression(As<ConditionalNode>(s)->condition);
+      CheckStatement(s->link1);
+      return;
+    case NodeKind::assign: {
+      const VariableNode* target = As<AssignNode>(s)->target;
+      Check(Bound(target) && (!target || KindOf(&target->head) == NodeKind::variable), "an assignment to no variable");
+      CheckExpression(As<AssignNode>(s)->value);
+      return;
     }
-  } else if (k == ifThen || k == whileDo) {
-    CheckExpression(As<ConditionalNode>(s)->condition);
-    CheckStatement(s->link1);
-    if (k == ifThen) CheckStatement(s->link2);
-  } else if (k == assign) {
-    const VariableNode* target = As<AssignNode>(s)->target;
-    Check(Bound(target) && (!target || target->head.kind == variable), "an assignment to no variable");
-    CheckExpression(As<AssignNode>(s)->value);
-  } else if (k == Syntax::read) {
-    const VariableNode* target = As<ReadNode>(s)->target;
-    Check(Bound(target) && (!target || target->head.kind == variable), "a read into no variable");
-  } else if (k == Syntax::write) {
-    CheckExpression(As<WriteNode>(s)->value);
-  } else {
-    Check(k == call, "a statement of no known kind");
-    const ProcedureNode* callee = As<CallNode>(s)->callee;
-    Check(Bound(callee) && (!callee || callee->head.kind == procedure), "a call of no procedure");
+    case NodeKind::read: {
+      const VariableNode* target = As<ReadNode>(s)->target;
+      Check(Bound(target) && (!target || KindOf(&target->head) == NodeKind::variable), "a read into no variable");
+      return;
+    }
+    case NodeKind::write: CheckExpression(As<WriteNode>(s)->value); return;
+    case NodeKind::call: {
+      const ProcedureNode* callee = As<CallNode>(s)->callee;
+      Check(Bound(callee) && (!callee || KindOf(&callee->head) == NodeKind::procedure), "a call of no procedure");
+      return;
+    }
+    case NodeKind::sequence:
+    case NodeKind::constant:
+    case NodeKind::variable:
+    case NodeKind::procedure:
+    case NodeKind::program:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
   }
+  Check(false, "a statement of no known kind");
+}
+
+void CheckBlock(const ProcedureNode* block);
+
+void CheckDeclaration(Declaration d) {
+  switch (KindOf(d)) {
+    case NodeKind::constant:
+    case NodeKind::variable: return;
+    case NodeKind::procedure: CheckBlock(As<ProcedureNode>(d)); return;
+    case NodeKind::none:
+    case NodeKind::sequence:
+    case NodeKind::program:
+    case NodeKind::assign:
+    case NodeKind::call:
+    case NodeKind::read:
+    case NodeKind::write:
+    case NodeKind::compound:
+    case NodeKind::ifThen:
+    case NodeKind::whileDo:
+    case NodeKind::number:
+    case NodeKind::reference:
+    case NodeKind::negate:
+    case NodeKind::add:
+    case NodeKind::subtract:
+    case NodeKind::multiply:
+    case NodeKind::divide:
+    case NodeKind::odd:
+    case NodeKind::equal:
+    case NodeKind::notEqual:
+    case NodeKind::less:
+    case NodeKind::lessOrEqual:
+    case NodeKind::greater:
+    case NodeKind::greaterOrEqual: break;
+  }
+  Check(false, "a declaration of no known kind");
 }
 
 void CheckBlock(const ProcedureNode* block) {
   for (Declaration d = block->head.link1; d->kind != Kind::none; d = d->link2) {
     Check(d->kind == Kind::sequence, "a declaration sequence of another kind");
-    Kind k = d->link1->kind;
-    Check(k == constant || k == variable || k == procedure, "a declaration of no known kind");
-    if (k == procedure) CheckBlock(As<ProcedureNode>(d->link1));
+    CheckDeclaration(d->link1);
   }
   CheckStatement(block->body);
 }
