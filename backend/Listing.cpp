@@ -19,13 +19,17 @@ char* Column(char* at, bool negative, std::uint64_t magnitude, int width) noexce
   return at + length;
 }
 
+// The widest line: an index and an address of 20 characters each, a level of
+// 10, the mnemonic, three blanks and the line end.
+static_assert(20 + 1 + PCode::mnemonicLength + 1 + 10 + 1 + 20 + 1 <= lineCapacity);
+
 }  // namespace
 
 std::size_t Format(char* line, std::uint64_t index, const PCode::Instruction& instruction) noexcept {
   char* at = Column(line, false, index, 5);
   *at++ = ' ';
-  std::memcpy(at, PCode::Mnemonic(instruction.op), 3);
-  at += 3;
+  std::memcpy(at, PCode::Mnemonic(instruction.op), PCode::mnemonicLength);
+  at += PCode::mnemonicLength;
   *at++ = ' ';
   at = Column(at, false, instruction.level, 3);
   *at++ = ' ';

@@ -27,6 +27,7 @@ inline std::int64_t* Outer(std::int64_t* frame, std::uint64_t levels) noexcept {
 // Without a program it only gives the table of handlers: their addresses
 // exist only inside this function.
 const void* const* Execute(const Threaded::Program* program, std::int64_t* frame, const std::int64_t* limit) {
+  // In the order of Form: both come from KORVEL_FORMS.
   static const void* const handlers[] = {
 #define KORVEL_HANDLER(name, words) &&name,
       KORVEL_FORMS(KORVEL_HANDLER)

@@ -1,13 +1,28 @@
 #include "backend/PCode.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace PCode {
+namespace {
 
-const char* Mnemonic(Op op) noexcept {
-  static constexpr const char* names[] = {"LIT", "OPR", "LOD", "STO", "CAL", "INT", "JMP", "JPC"};
-  return names[static_cast<unsigned>(op) & 7];
-}
+// In the order of Op.
+constexpr const char* mnemonics[] = {"LIT", "OPR", "LOD", "STO", "CAL", "INT", "JMP", "JPC"};
+static_assert(std::size(mnemonics) == opCount, "a mnemonic for each operation");
+static_assert(std::string_view(mnemonics[static_cast<unsigned>(Op::LIT)]) == "LIT" &&
+                  std::string_view(mnemonics[static_cast<unsigned>(Op::CAL)]) == "CAL" &&
+                  std::string_view(mnemonics[static_cast<unsigned>(Op::JPC)]) == "JPC",
+              "the mnemonics in the order of Op");
+static_assert([] {
+  for (std::string_view m : mnemonics)
+    if (m.size() != mnemonicLength) return false;
+  return true;
+}());
+
+}  // namespace
+
+const char* Mnemonic(Op op) noexcept { return mnemonics[static_cast<unsigned>(op) & (opCount - 1)]; }
 
 bool IsArithmetic(std::int64_t operation) noexcept { return operation >= add && operation <= divide; }
 bool IsComparison(std::int64_t operation) noexcept { return operation >= equal && operation <= lessOrEqual; }

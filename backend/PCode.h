@@ -12,16 +12,26 @@
 // and 2, its variables from 3 on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "backend/MappedArray.h"
 
 namespace PCode {
 
+// Mnemonic's table follows this order, and `korvel code` shows the
+// mnemonics; eight, so that an Op fits in three bits.
 enum class Op : std::uint8_t { LIT, OPR, LOD, STO, CAL, INT, JMP, JPC };
+inline constexpr unsigned opCount = static_cast<unsigned>(Op::JPC) + 1;
+static_assert(opCount == 8);
 
 // OPR's sub-operation is its address. The binary ones take the second
-// operand from the top of the stack and the first from below it.
+// operand from the top of the stack and the first from below it. The values
+// are those `korvel code` shows. Order: the arithmetic ones add ... divide
+// follow one another (IsArithmetic), and so do the comparisons equal ...
+// lessOrEqual (IsComparison), in pairs of opposites that differ in the lowest
+// bit only, so that `op ^ 1` turns a comparison round; the threaded
+// translator's tables of forms are indexed in these orders.
 enum Operation : std::int64_t {
   ret = 0,
   negate = 1,
@@ -39,6 +49,13 @@ enum Operation : std::int64_t {
   read = 14,   // pushes the number read
   write = 15,  // writes the top and a line end, and pops it
 };
+static_assert(subtract == add + 1 && multiply == add + 2 && divide == add + 3, "add ... divide in a row");
+static_assert(notEqual == equal + 1 && less == equal + 2 && greaterOrEqual == equal + 3 && greater == equal + 4 &&
+                  lessOrEqual == equal + 5,
+              "equal ... lessOrEqual in a row");
+static_assert(equal % 2 == 0 && notEqual == (equal ^ 1) && greaterOrEqual == (less ^ 1) &&
+                  lessOrEqual == (greater ^ 1),
+              "a comparison and its opposite differ in the lowest bit");
 
 struct Instruction {
   Op op;
@@ -67,6 +84,8 @@ struct Code {
   MappedArray<Block> blocks;    // ascending entry; the program's block is last
 };
 
+// Three letters, as the listing's column has them.
+inline constexpr std::size_t mnemonicLength = 3;
 const char* Mnemonic(Op op) noexcept;
 
 bool IsArithmetic(std::int64_t operation) noexcept;

@@ -73,6 +73,8 @@ inline constexpr std::uint8_t lengths[] = {
 #undef KORVEL_LENGTH
 };
 
+static_assert(sizeof lengths == static_cast<std::size_t>(Form::count), "a length for each form");
+
 constexpr std::uint8_t Length(Form form) noexcept { return lengths[static_cast<std::size_t>(form)]; }
 
 // The form `modes` places after the first of its family (L = 0, G = 1, the
@@ -80,6 +82,14 @@ constexpr std::uint8_t Length(Form form) noexcept { return lengths[static_cast<s
 constexpr Form Variant(Form first, unsigned modes) noexcept {
   return static_cast<Form>(static_cast<unsigned>(first) + modes);
 }
+// Each family's forms in the order of their modes, as KORVEL_FORMS lists them.
+static_assert(Variant(Form::MovLL, 0b01) == Form::MovLG && Variant(Form::MovLL, 0b11) == Form::MovGG);
+static_assert(Variant(Form::JOddL, 1) == Form::JOddG);
+static_assert(Variant(Form::AddL, 1) == Form::AddG && Variant(Form::PushSubLL, 0b10) == Form::PushSubGL &&
+              Variant(Form::SetMulLLL, 0b011) == Form::SetMulLGG && Variant(Form::SetDivLLL, 0b100) == Form::SetDivGLL &&
+              Variant(Form::StoAddLL, 0b11) == Form::StoAddGG);
+static_assert(Variant(Form::JEqL, 1) == Form::JEqG && Variant(Form::JLeLL, 0b01) == Form::JLeLG &&
+              Variant(Form::JGeLL, 0b11) == Form::JGeGG);
 
 struct Program {
   MappedArray<Word> words;              // the instruction of p-code 0 first, a Halt last

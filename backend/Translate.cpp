@@ -8,6 +8,7 @@
 // of the loop, so that a turn of the loop costs no jump of its own.
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "backend/Stack.h"
@@ -26,7 +27,8 @@ struct Operand {
 };
 
 // First forms of the families, by arithmetic operation (add, subtract,
-// multiply, divide) and comparison (equal ... lessOrEqual, in p-code order).
+// multiply, divide) and comparison (equal ... lessOrEqual): indexed by the
+// operation less the first of its kind, so in p-code order (PCode.h).
 struct ArithFamily {
   Form onStack, withOperand, push, set, store;
 };
@@ -44,6 +46,22 @@ constexpr CompareFamily compare[] = {
     {Form::Lt, Form::JLt, Form::JLtL, Form::JLtLL}, {Form::Ge, Form::JGe, Form::JGeL, Form::JGeLL},
     {Form::Gt, Form::JGt, Form::JGtL, Form::JGtLL}, {Form::Le, Form::JLe, Form::JLeL, Form::JLeLL},
 };
+static_assert(std::size(arith) == PCode::divide - PCode::add + 1, "a family for each arithmetic operation");
+static_assert(arith[PCode::add - PCode::add].onStack == Form::Add &&
+                  arith[PCode::subtract - PCode::add].onStack == Form::Sub &&
+                  arith[PCode::multiply - PCode::add].onStack == Form::Mul &&
+                  arith[PCode::divide - PCode::add].onStack == Form::Div &&
+                  arith[PCode::divide - PCode::add].store == Form::StoDivLL,
+              "the arithmetic families in p-code order");
+static_assert(std::size(compare) == PCode::lessOrEqual - PCode::equal + 1, "a family for each comparison");
+static_assert(compare[PCode::equal - PCode::equal].onStack == Form::Eq &&
+                  compare[PCode::notEqual - PCode::equal].onStack == Form::Ne &&
+                  compare[PCode::less - PCode::equal].onStack == Form::Lt &&
+                  compare[PCode::greaterOrEqual - PCode::equal].onStack == Form::Ge &&
+                  compare[PCode::greater - PCode::equal].onStack == Form::Gt &&
+                  compare[PCode::lessOrEqual - PCode::equal].onStack == Form::Le &&
+                  compare[PCode::lessOrEqual - PCode::equal].jumpWithTwo == Form::JLeLL,
+              "the comparison families in p-code order, where op ^ 1 finds the opposite");
 
 class Translator {
 public:
