@@ -46,27 +46,8 @@ private:
       case NodeKind::none:
       case NodeKind::sequence:
       case NodeKind::program:
-      case NodeKind::assign:
-      case NodeKind::call:
-      case NodeKind::read:
-      case NodeKind::write:
-      case NodeKind::compound:
-      case NodeKind::ifThen:
-      case NodeKind::whileDo:
-      case NodeKind::number:
-      case NodeKind::reference:
-      case NodeKind::negate:
-      case NodeKind::add:
-      case NodeKind::subtract:
-      case NodeKind::multiply:
-      case NodeKind::divide:
-      case NodeKind::odd:
-      case NodeKind::equal:
-      case NodeKind::notEqual:
-      case NodeKind::less:
-      case NodeKind::lessOrEqual:
-      case NodeKind::greater:
-      case NodeKind::greaterOrEqual: break;
+      SYNTAX_STATEMENT_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
     }
     Syntax::Misplaced("a block's declaration", KindOf(d));
   }
@@ -116,24 +97,8 @@ private:
         return;
       }
       case NodeKind::sequence:
-      case NodeKind::constant:
-      case NodeKind::variable:
-      case NodeKind::procedure:
-      case NodeKind::program:
-      case NodeKind::number:
-      case NodeKind::reference:
-      case NodeKind::negate:
-      case NodeKind::add:
-      case NodeKind::subtract:
-      case NodeKind::multiply:
-      case NodeKind::divide:
-      case NodeKind::odd:
-      case NodeKind::equal:
-      case NodeKind::notEqual:
-      case NodeKind::less:
-      case NodeKind::lessOrEqual:
-      case NodeKind::greater:
-      case NodeKind::greaterOrEqual: break;
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
     }
     Syntax::Misplaced("a statement", KindOf(s));
   }
@@ -165,17 +130,6 @@ private:
       case NodeKind::reference: Reference(As<Syntax::ReferenceNode>(e)->declaration); return;
       case NodeKind::none:
       case NodeKind::sequence:
-      case NodeKind::constant:
-      case NodeKind::variable:
-      case NodeKind::procedure:
-      case NodeKind::program:
-      case NodeKind::assign:
-      case NodeKind::call:
-      case NodeKind::read:
-      case NodeKind::write:
-      case NodeKind::compound:
-      case NodeKind::ifThen:
-      case NodeKind::whileDo:
       case NodeKind::negate:
       case NodeKind::add:
       case NodeKind::subtract:
@@ -187,7 +141,9 @@ private:
       case NodeKind::less:
       case NodeKind::lessOrEqual:
       case NodeKind::greater:
-      case NodeKind::greaterOrEqual: break;
+      case NodeKind::greaterOrEqual:
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_STATEMENT_KINDS: break;
     }
     Syntax::Misplaced("an operand", KindOf(e));
   }
@@ -200,27 +156,8 @@ private:
       case NodeKind::sequence:
       case NodeKind::procedure:
       case NodeKind::program:
-      case NodeKind::assign:
-      case NodeKind::call:
-      case NodeKind::read:
-      case NodeKind::write:
-      case NodeKind::compound:
-      case NodeKind::ifThen:
-      case NodeKind::whileDo:
-      case NodeKind::number:
-      case NodeKind::reference:
-      case NodeKind::negate:
-      case NodeKind::add:
-      case NodeKind::subtract:
-      case NodeKind::multiply:
-      case NodeKind::divide:
-      case NodeKind::odd:
-      case NodeKind::equal:
-      case NodeKind::notEqual:
-      case NodeKind::less:
-      case NodeKind::lessOrEqual:
-      case NodeKind::greater:
-      case NodeKind::greaterOrEqual: break;
+      SYNTAX_STATEMENT_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
     }
     Syntax::Misplaced("the declaration of a value", KindOf(d));
   }
@@ -247,19 +184,10 @@ private:
       case NodeKind::greaterOrEqual: return {PCode::greaterOrEqual, false};
       case NodeKind::none:
       case NodeKind::sequence:
-      case NodeKind::constant:
-      case NodeKind::variable:
-      case NodeKind::procedure:
-      case NodeKind::program:
-      case NodeKind::assign:
-      case NodeKind::call:
-      case NodeKind::read:
-      case NodeKind::write:
-      case NodeKind::compound:
-      case NodeKind::ifThen:
-      case NodeKind::whileDo:
       case NodeKind::number:
-      case NodeKind::reference: break;
+      case NodeKind::reference:
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_STATEMENT_KINDS: break;
     }
     Syntax::Misplaced("an operator", KindOf(e));
   }

@@ -63,27 +63,8 @@ const char* KindWord(Declaration d) {
     case NodeKind::none:
     case NodeKind::sequence:
     case NodeKind::program:  // has no name
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_STATEMENT_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Syntax::Misplaced("a name's declaration", KindOf(d));
 }

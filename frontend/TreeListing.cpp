@@ -75,27 +75,8 @@ const Name* NameOf(Declaration d) {
     case NodeKind::program: return As<ProcedureNode>(d)->name;
     case NodeKind::none:
     case NodeKind::sequence:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_STATEMENT_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Misplaced("a declaration", KindOf(d));
 }
@@ -107,17 +88,6 @@ void ShowOperand(Expression e) {
     case NodeKind::reference: Detail(NameOf(As<ReferenceNode>(e)->declaration)); return;
     case NodeKind::none:
     case NodeKind::sequence:
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
     case NodeKind::negate:
     case NodeKind::add:
     case NodeKind::subtract:
@@ -129,7 +99,9 @@ void ShowOperand(Expression e) {
     case NodeKind::less:
     case NodeKind::lessOrEqual:
     case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    case NodeKind::greaterOrEqual:
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_STATEMENT_KINDS: break;
   }
   Misplaced("an operand", KindOf(e));
 }
@@ -197,24 +169,8 @@ void ShowStatement(Statement s, int depth) {
       if (kind == NodeKind::ifThen && s->link2 != Belvano::NoStatement()) ShowStatement(s->link2, depth + 1);
       return;
     case NodeKind::sequence:
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Misplaced("a statement", kind);
 }
@@ -238,27 +194,8 @@ void ShowDeclaration(Declaration d, int depth) {
     case NodeKind::none:
     case NodeKind::sequence:
     case NodeKind::program:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_STATEMENT_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Misplaced("a block's declaration", KindOf(d));
 }

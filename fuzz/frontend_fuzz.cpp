@@ -55,17 +55,8 @@ void CheckExpression(Expression e) {
       return;
     case NodeKind::none:
     case NodeKind::sequence:
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo: break;
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_STATEMENT_KINDS: break;
   }
   Check(false, "an expression of no known kind");
 }
@@ -106,24 +97,8 @@ void CheckStatement(Statement s) {
       return;
     }
     case NodeKind::sequence:
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Check(false, "a statement of no known kind");
 }
@@ -138,27 +113,8 @@ void CheckDeclaration(Declaration d) {
     case NodeKind::none:
     case NodeKind::sequence:
     case NodeKind::program:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_STATEMENT_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Check(false, "a declaration of no known kind");
 }

@@ -136,27 +136,8 @@ Position End(const Belvano::DeclarationNode* d) noexcept {
     case NodeKind::variable: return NameEnd(at, As<VariableNode>(d)->name);
     case NodeKind::procedure:
     case NodeKind::program: return Position::FromWord(As<ProcedureNode>(d)->end);
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_STATEMENT_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Misplaced("a declaration", KindOf(d));
 }
@@ -172,24 +153,8 @@ Position End(const Belvano::StatementNode* s) noexcept {
     case NodeKind::compound:
     case NodeKind::ifThen:
     case NodeKind::whileDo: return Position::FromWord(s->extra);
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::number:
-    case NodeKind::reference:
-    case NodeKind::negate:
-    case NodeKind::add:
-    case NodeKind::subtract:
-    case NodeKind::multiply:
-    case NodeKind::divide:
-    case NodeKind::odd:
-    case NodeKind::equal:
-    case NodeKind::notEqual:
-    case NodeKind::less:
-    case NodeKind::lessOrEqual:
-    case NodeKind::greater:
-    case NodeKind::greaterOrEqual: break;
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_EXPRESSION_KINDS: break;
   }
   Misplaced("a statement", KindOf(s));
 }
@@ -212,17 +177,8 @@ Position End(const Belvano::ExpressionNode* e) noexcept {
     case NodeKind::lessOrEqual:
     case NodeKind::greater:
     case NodeKind::greaterOrEqual: return Position::FromWord(e->extra);
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo: break;
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_STATEMENT_KINDS: break;
   }
   Misplaced("an expression", KindOf(e));
 }

@@ -51,7 +51,8 @@ struct Name {
 // Every value a node's `kind` holds: Belvano's two, then this tree's by
 // family. A walker switches over KindOf(node) with no default, so that the
 // compiler's -Wswitch names each walker a new kind must reach; the kinds that
-// cannot stand where it looks share one case that says so (Misplaced).
+// cannot stand where it looks share one case that says so (Misplaced), the
+// other families' kinds named by their lists below.
 enum class NodeKind : std::underlying_type_t<Kind> {
   none = 0,      // Belvano's: a family's sentinel, an absent part
   sequence = 1,  // Belvano's: link1 the item, link2 the next sequence node
@@ -93,6 +94,40 @@ enum class NodeKind : std::underlying_type_t<Kind> {
   greaterOrEqual = 45,
 };
 
+// Each family's kinds as case labels (SYNTAX_STATEMENT_KINDS: ...), for a
+// walker of another family to name in one line the kinds it never meets. A
+// walker names its own family's kinds one by one, so that a kind added to a
+// family (and to its list here) fails the build at each walker of that
+// family, and only there; one added here alone fails it everywhere.
+#define SYNTAX_DECLARATION_KINDS                                                                          \
+  case ::Syntax::NodeKind::constant:                                                                      \
+  case ::Syntax::NodeKind::variable:                                                                      \
+  case ::Syntax::NodeKind::procedure:                                                                     \
+  case ::Syntax::NodeKind::program
+#define SYNTAX_STATEMENT_KINDS                                                                            \
+  case ::Syntax::NodeKind::assign:                                                                        \
+  case ::Syntax::NodeKind::call:                                                                          \
+  case ::Syntax::NodeKind::read:                                                                          \
+  case ::Syntax::NodeKind::write:                                                                         \
+  case ::Syntax::NodeKind::compound:                                                                      \
+  case ::Syntax::NodeKind::ifThen:                                                                        \
+  case ::Syntax::NodeKind::whileDo
+#define SYNTAX_EXPRESSION_KINDS                                                                           \
+  case ::Syntax::NodeKind::number:                                                                        \
+  case ::Syntax::NodeKind::reference:                                                                     \
+  case ::Syntax::NodeKind::negate:                                                                        \
+  case ::Syntax::NodeKind::add:                                                                           \
+  case ::Syntax::NodeKind::subtract:                                                                      \
+  case ::Syntax::NodeKind::multiply:                                                                      \
+  case ::Syntax::NodeKind::divide:                                                                        \
+  case ::Syntax::NodeKind::odd:                                                                           \
+  case ::Syntax::NodeKind::equal:                                                                         \
+  case ::Syntax::NodeKind::notEqual:                                                                      \
+  case ::Syntax::NodeKind::less:                                                                          \
+  case ::Syntax::NodeKind::lessOrEqual:                                                                   \
+  case ::Syntax::NodeKind::greater:                                                                       \
+  case ::Syntax::NodeKind::greaterOrEqual
+
 constexpr Kind AsKind(NodeKind kind) noexcept { return static_cast<Kind>(kind); }
 static_assert(AsKind(NodeKind::none) == Kind::none && AsKind(NodeKind::sequence) == Kind::sequence,
               "Belvano's kinds keep their values");
@@ -122,19 +157,10 @@ constexpr bool IsOperation(NodeKind kind) noexcept {
     case NodeKind::greaterOrEqual: return true;
     case NodeKind::none:
     case NodeKind::sequence:
-    case NodeKind::constant:
-    case NodeKind::variable:
-    case NodeKind::procedure:
-    case NodeKind::program:
-    case NodeKind::assign:
-    case NodeKind::call:
-    case NodeKind::read:
-    case NodeKind::write:
-    case NodeKind::compound:
-    case NodeKind::ifThen:
-    case NodeKind::whileDo:
     case NodeKind::number:
-    case NodeKind::reference: return false;
+    case NodeKind::reference:
+    SYNTAX_DECLARATION_KINDS:
+    SYNTAX_STATEMENT_KINDS: return false;
   }
   return false;
 }

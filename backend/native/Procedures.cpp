@@ -7,6 +7,8 @@ namespace Native {
 namespace {
 
 using Syntax::As;
+using Syntax::KindOf;
+using Syntax::NodeKind;
 
 // What a procedure's body touches directly.
 struct Uses {
@@ -26,12 +28,18 @@ public:
     procedures.push_back({&node, {}, {}, 0, false, 0});
     uses.emplace_back();
     indexOf_[&node] = index;
-    for (Belvano::Declaration d = node.head.link1; d != Belvano::NoDeclaration(); d = d->link2) {
-      Belvano::Declaration item = d->link1;
-      if (item->kind == Syntax::variable)
-        procedures[index].variables.push_back(As<Syntax::VariableNode>(item));
-      else if (item->kind == Syntax::procedure)
-        Declare(*As<Syntax::ProcedureNode>(item));
+    for (Belvano::Declaration item : Syntax::Items(node.head.link1)) {
+      switch (KindOf(item)) {
+        case NodeKind::variable: procedures[index].variables.push_back(As<Syntax::VariableNode>(item)); continue;
+        case NodeKind::procedure: Declare(*As<Syntax::ProcedureNode>(item)); continue;
+        case NodeKind::constant: continue;
+        case NodeKind::none:
+        case NodeKind::sequence:
+        case NodeKind::program:
+        SYNTAX_STATEMENT_KINDS:
+        SYNTAX_EXPRESSION_KINDS: break;
+      }
+      Syntax::Misplaced("a block's declaration", KindOf(item));
     }
   }
 
@@ -51,26 +59,34 @@ private:
   void Statement(Belvano::Statement s) {
     for (;;) {
       ++current_->size;
-      if (s->kind == Syntax::assign) {
-        auto* a = As<Syntax::AssignNode>(s);
-        current_->variables.push_back(a->target);
-        Expression(a->value);
-      } else if (s->kind == Syntax::read) {
-        current_->variables.push_back(As<Syntax::ReadNode>(s)->target);
-        current_->depth = std::max<std::uint64_t>(current_->depth, 1);
-      } else if (s->kind == Syntax::write) {
-        Expression(As<Syntax::WriteNode>(s)->value);
-      } else if (s->kind == Syntax::call) {
-        current_->callees.push_back(indexOf_.at(As<Syntax::CallNode>(s)->callee));
-      } else if (s->kind == Syntax::compound) {
-        for (Belvano::Statement q = s->link1; q != Belvano::NoStatement(); q = q->link2) Statement(q->link1);
-      } else if (s->kind == Syntax::ifThen || s->kind == Syntax::whileDo) {
-        Expression(As<Syntax::ConditionalNode>(s)->condition);
-        if (s->kind == Syntax::ifThen && s->link2 != Belvano::NoStatement()) Statement(s->link2);
-        s = s->link1;  // the last part loops instead of recursing
-        continue;
+      switch (KindOf(s)) {
+        case NodeKind::assign: {
+          auto* a = As<Syntax::AssignNode>(s);
+          current_->variables.push_back(a->target);
+          Expression(a->value);
+          return;
+        }
+        case NodeKind::read:
+          current_->variables.push_back(As<Syntax::ReadNode>(s)->target);
+          current_->depth = std::max<std::uint64_t>(current_->depth, 1);
+          return;
+        case NodeKind::write: Expression(As<Syntax::WriteNode>(s)->value); return;
+        case NodeKind::call: current_->callees.push_back(indexOf_.at(As<Syntax::CallNode>(s)->callee)); return;
+        case NodeKind::compound:
+          for (Belvano::Statement item : Syntax::Items(s->link1)) Statement(item);
+          return;
+        case NodeKind::ifThen:
+        case NodeKind::whileDo:
+          Expression(As<Syntax::ConditionalNode>(s)->condition);
+          if (KindOf(s) == NodeKind::ifThen && s->link2 != Belvano::NoStatement()) Statement(s->link2);
+          s = s->link1;  // the last part loops instead of recursing
+          continue;
+        case NodeKind::none: return;  // the empty statement
+        case NodeKind::sequence:
+        SYNTAX_DECLARATION_KINDS:
+        SYNTAX_EXPRESSION_KINDS: break;
       }
-      return;
+      Syntax::Misplaced("a statement", KindOf(s));
     }
   }
 
@@ -82,7 +98,7 @@ private:
   // right ones, whose depth the parentheses bound.
   std::uint64_t Depth(Belvano::Expression e) {
     std::size_t base = spine_.size();
-    while (e->kind != Syntax::number && e->kind != Syntax::reference) {
+    while (Syntax::IsOperation(KindOf(e))) {
       ++current_->size;
       spine_.push_back(e);
       e = e->link1;
@@ -99,9 +115,31 @@ private:
 
   void Leaf(Belvano::Expression e) {
     ++current_->size;
-    if (e->kind != Syntax::reference) return;
-    Belvano::Declaration d = As<Syntax::ReferenceNode>(e)->declaration;
-    if (d->kind == Syntax::variable) current_->variables.push_back(As<Syntax::VariableNode>(d));
+    switch (KindOf(e)) {
+      case NodeKind::number: return;
+      case NodeKind::reference: {
+        Belvano::Declaration d = As<Syntax::ReferenceNode>(e)->declaration;
+        if (KindOf(d) == NodeKind::variable) current_->variables.push_back(As<Syntax::VariableNode>(d));
+        return;
+      }
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::negate:
+      case NodeKind::add:
+      case NodeKind::subtract:
+      case NodeKind::multiply:
+      case NodeKind::divide:
+      case NodeKind::odd:
+      case NodeKind::equal:
+      case NodeKind::notEqual:
+      case NodeKind::less:
+      case NodeKind::lessOrEqual:
+      case NodeKind::greater:
+      case NodeKind::greaterOrEqual:
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_STATEMENT_KINDS: break;
+    }
+    Syntax::Misplaced("an operand", KindOf(e));
   }
 };
 

@@ -82,27 +82,8 @@ private:
         case NodeKind::none:
         case NodeKind::sequence:
         case NodeKind::program:
-        case NodeKind::assign:
-        case NodeKind::call:
-        case NodeKind::read:
-        case NodeKind::write:
-        case NodeKind::compound:
-        case NodeKind::ifThen:
-        case NodeKind::whileDo:
-        case NodeKind::number:
-        case NodeKind::reference:
-        case NodeKind::negate:
-        case NodeKind::add:
-        case NodeKind::subtract:
-        case NodeKind::multiply:
-        case NodeKind::divide:
-        case NodeKind::odd:
-        case NodeKind::equal:
-        case NodeKind::notEqual:
-        case NodeKind::less:
-        case NodeKind::lessOrEqual:
-        case NodeKind::greater:
-        case NodeKind::greaterOrEqual: break;
+        SYNTAX_STATEMENT_KINDS:
+        SYNTAX_EXPRESSION_KINDS: break;
       }
       throw std::logic_error("a declaration of no declaration's kind");
     }
@@ -169,24 +150,8 @@ private:
         return;
       }
       case NodeKind::sequence:
-      case NodeKind::constant:
-      case NodeKind::variable:
-      case NodeKind::procedure:
-      case NodeKind::program:
-      case NodeKind::number:
-      case NodeKind::reference:
-      case NodeKind::negate:
-      case NodeKind::add:
-      case NodeKind::subtract:
-      case NodeKind::multiply:
-      case NodeKind::divide:
-      case NodeKind::odd:
-      case NodeKind::equal:
-      case NodeKind::notEqual:
-      case NodeKind::less:
-      case NodeKind::lessOrEqual:
-      case NodeKind::greater:
-      case NodeKind::greaterOrEqual: break;
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
     }
     throw std::logic_error("a statement of no statement's kind");
   }
@@ -199,27 +164,8 @@ private:
       case NodeKind::sequence:
       case NodeKind::procedure:
       case NodeKind::program:
-      case NodeKind::assign:
-      case NodeKind::call:
-      case NodeKind::read:
-      case NodeKind::write:
-      case NodeKind::compound:
-      case NodeKind::ifThen:
-      case NodeKind::whileDo:
-      case NodeKind::number:
-      case NodeKind::reference:
-      case NodeKind::negate:
-      case NodeKind::add:
-      case NodeKind::subtract:
-      case NodeKind::multiply:
-      case NodeKind::divide:
-      case NodeKind::odd:
-      case NodeKind::equal:
-      case NodeKind::notEqual:
-      case NodeKind::less:
-      case NodeKind::lessOrEqual:
-      case NodeKind::greater:
-      case NodeKind::greaterOrEqual: break;
+      SYNTAX_STATEMENT_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
     }
     throw std::logic_error("a reference to neither a constant nor a variable");
   }
@@ -291,17 +237,8 @@ private:
       }
       case NodeKind::none:
       case NodeKind::sequence:
-      case NodeKind::constant:
-      case NodeKind::variable:
-      case NodeKind::procedure:
-      case NodeKind::program:
-      case NodeKind::assign:
-      case NodeKind::call:
-      case NodeKind::read:
-      case NodeKind::write:
-      case NodeKind::compound:
-      case NodeKind::ifThen:
-      case NodeKind::whileDo: break;
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_STATEMENT_KINDS: break;
     }
     throw std::logic_error("an expression of no expression's kind");
   }
