@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace Parser {
 namespace {
 
@@ -153,502 +152,501 @@ private:
   int nesting = 0;
   char found_[64];          // Found()'s text
 
-// Moves to the next token. A lone ':' is reported as it comes, as a ":=" that
-// lost its '=', except where the rule that takes it says more (`Colon::mine`).
-enum class Colon { reported, mine };
-void Scan(Colon colon) {
-  token = scanner_.Next();
-  if (reporter_.Stopped()) token = {Symbol::endOfInput, token.where, {}, 0, nullptr};  // the rules then unwind
-  if (colon == Colon::reported && Scanner::IsLoneColon(token))
-    reporter_.Error(token.where, token.End(), "%s", Scanner::loneColonMessage);
-}
-void Next(Colon colon = Colon::reported) {
-  reporter_.TokenTaken();
-  previousEnd = Position(token.where.Line(), token.where.Column() + static_cast<std::uint32_t>(token.text.size()));
-  previous = token.symbol;
-  Scan(colon);
-}
-
-bool In(Set s) { return (s & Of(token.symbol)) != 0; }
-
-void SkipTo(Set stop) {
-  while (!In(stop | Of(Symbol::endOfInput))) Next();
-}
-
-// How a message names the current token.
-const char* Found() {
-  char* text = found_;
-  if (token.symbol != Symbol::identifier && token.symbol != Symbol::number) return Scanner::Spelling(token.symbol);
-  if (token.text.size() > 40)
-    std::snprintf(text, sizeof found_, "'%.37s...'", token.text.data());
-  else
-    std::snprintf(text, sizeof found_, "'%.*s'", static_cast<int>(token.text.size()), token.text.data());
-  return text;
-}
-
-// What a mistake at the current token is: when the token could follow the
-// missing part, the part is missing and belongs just after the previous
-// token; otherwise the token itself is wrong and is skipped.
-bool IsMissing(Set follow) { return In(follow | Of(Symbol::endOfInput)); }
-
-// Takes `symbol`, or reports it missing or the token wrong (`context` says
-// where it belongs) and skips to `symbol` or a follower. A closing symbol
-// names the place of its opener in the message, `opened`.
-void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
-  if (token.symbol == symbol) {
-    Next();
-    return;
+  // Moves to the next token. A lone ':' is reported as it comes, as a ":=" that
+  // lost its '=', except where the rule that takes it says more (`Colon::mine`).
+  enum class Colon { reported, mine };
+  void Scan(Colon colon) {
+    token = scanner_.Next();
+    if (reporter_.Stopped()) token = {Symbol::endOfInput, token.where, {}, 0, nullptr};  // the rules then unwind
+    if (colon == Colon::reported && Scanner::IsLoneColon(token))
+      reporter_.Error(token.where, token.End(), "%s", Scanner::loneColonMessage);
   }
-  char where[64] = "";
-  if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
-  if (IsMissing(follow)) {
-    reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
-    return;
+  void Next(Colon colon = Colon::reported) {
+    reporter_.TokenTaken();
+    previousEnd = token.End();
+    previous = token.symbol;
+    Scan(colon);
   }
-  reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where, Found());
-  SkipTo(follow | Of(symbol));
-  if (token.symbol == symbol) Next();
-}
 
+  bool In(Set s) { return (s & Of(token.symbol)) != 0; }
 
-// Reports a missing or wrong name; a wrong token is skipped up to a follower.
-// In a declaration a keyword stands where the name belongs: it is taken for
-// the name, so the list goes on.
-enum class Declaring { no, yes };
-void NameMissing(Set follow, const char* what, Declaring declaring = Declaring::no) {
-  if (declaring == Declaring::yes && Scanner::IsKeyword(token.symbol)) {
-    reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
-    Next();
-    return;
+  void SkipTo(Set stop) {
+    while (!In(stop | Of(Symbol::endOfInput))) Next();
   }
-  if (IsMissing(follow)) {
-    reporter_.Error(previousEnd, previousEnd, "expected %s", what);
-  } else {
-    reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
-    SkipTo(follow);
+
+  // How a message names the current token.
+  const char* Found() {
+    if (token.symbol != Symbol::identifier && token.symbol != Symbol::number) return Scanner::Spelling(token.symbol);
+    if (token.text.size() > 40)
+      std::snprintf(found_, sizeof found_, "'%.37s...'", token.text.data());
+    else
+      std::snprintf(found_, sizeof found_, "'%.*s'", static_cast<int>(token.text.size()), token.text.data());
+    return found_;
   }
-}
 
-// Guards one level of recursion.
-class Nested {
-public:
-  explicit Nested(Rules& parser) : parser_(parser) {
-    if (++parser_.nesting > parser_.limits_.nesting)
-      parser_.reporter_.Fatal(parser_.token.where, parser_.token.End(),
-                              "statements, blocks and parentheses nested deeper than %d levels",
-                              parser_.limits_.nesting);
-  }
-  ~Nested() { --parser_.nesting; }
-  Nested(const Nested&) = delete;
-  Nested& operator=(const Nested&) = delete;
+  // What a mistake at the current token is: when the token could follow the
+  // missing part, the part is missing and belongs just after the previous
+  // token; otherwise the token itself is wrong and is skipped.
+  bool IsMissing(Set follow) { return In(follow | Of(Symbol::endOfInput)); }
 
-private:
-  Rules& parser_;
-};
-
-
-
-// The variable that a name used as a target means, or nullptr after reporting
-// why it is none.
-const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
-  Declaration d = scope_.Find(name, where);
-  if (!d) return nullptr;
-  if (KindOf(d) != NodeKind::variable) {
-    reporter_.Error(where, where.Plus(name->length), "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name), name->text);
-    return nullptr;
-  }
-  return Syntax::As<Syntax::VariableNode>(d);
-}
-
-
-// Every walker of expressions goes down the left operands by a loop and
-// recurses only into the right ones, so a long chain a + b + c + ... is as
-// high as its highest right operand, and only parentheses make it higher.
-Value Operation(Position at, NodeKind kind, Value left, Value right) {
-  int height = std::max(left.height, right.height + 1);
-  if (height > limits_.nesting)
-    reporter_.Fatal(at, at, "expression nested deeper than %d levels", limits_.nesting);
-  Expression operation = Syntax::NewOperation(arena_, at.Word(), kind, left.node, right.node);
-  Syntax::SetEnd(operation, previousEnd);  // made once its last operand has been read
-  return {operation, height};
-}
-
-
-// factor = ident | number | "(" expression ")" .
-Value Factor(Set follow) {
-  Position at = token.where;
-  switch (token.symbol) {
-    case Symbol::identifier: {
-      Syntax::Name* name = token.name;
+  // Takes `symbol`, or reports it missing or the token wrong (`context` says
+  // where it belongs) and skips to `symbol` or a follower. A closing symbol
+  // names the place of its opener in the message, `opened`.
+  void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
+    if (token.symbol == symbol) {
       Next();
-      Declaration d = scope_.Find(name, at);
-      if (d && KindOf(d) == NodeKind::procedure)
-        reporter_.Error(at, at.Plus(name->length), "procedure '%.*s' has no value", ShownLength(name), name->text);
-      return {&Syntax::NewReference(arena_, at.Word(), name, d)->head, 1};
+      return;
     }
-    case Symbol::number: {
-      std::int64_t value = token.value;
+    char where[64] = "";
+    if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
+    if (IsMissing(follow)) {
+      reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
+      return;
+    }
+    reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where,
+                    Found());
+    SkipTo(follow | Of(symbol));
+    if (token.symbol == symbol) Next();
+  }
+
+  // Reports a missing or wrong name; a wrong token is skipped up to a follower.
+  // In a declaration a keyword stands where the name belongs: it is taken for
+  // the name, so the list goes on.
+  enum class Declaring { no, yes };
+  void NameMissing(Set follow, const char* what, Declaring declaring = Declaring::no) {
+    if (declaring == Declaring::yes && Scanner::IsKeyword(token.symbol)) {
+      reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
       Next();
-      return {Syntax::NewNumber(arena_, at.Word(), value, previousEnd.Word()), 1};
+      return;
     }
-    case Symbol::leftParen: {
-      Nested nested(*this);
-      Next();
-      Value inner = Expr(follow | Of(Symbol::rightParen));
-      Expect(Symbol::rightParen, follow, "to close the '('", at);
-      return inner;
+    if (IsMissing(follow)) {
+      reporter_.Error(previousEnd, previousEnd, "expected %s", what);
+    } else {
+      reporter_.Error(token.where, token.End(), "expected %s, found %s", what, Found());
+      SkipTo(follow);
     }
-    case Symbol::plus:
-    case Symbol::minus: {  // "3 * -2": say where the sign may stand, and read on as if it were there
-      Nested nested(*this);
-      char sign = token.symbol == Symbol::minus ? '-' : '+';
-      Next();
-      if ((token.symbol == Symbol::number || token.symbol == Symbol::identifier) && token.text.size() <= 40)
-        reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: write (%c%.*s)", sign,
-                           static_cast<int>(token.text.size()), token.text.data());
-      else
-        reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: put it in parentheses");
-      Value operand = Factor(follow);
-      if (sign == '+') return operand;
-      return Operation(at, NodeKind::negate, operand, {Belvano::NoExpression(), 0});
+  }
+
+  // Guards one level of recursion.
+  class Nested {
+  public:
+    explicit Nested(Rules& parser) : parser_(parser) {
+      if (++parser_.nesting > parser_.limits_.nesting)
+        parser_.reporter_.Fatal(parser_.token.where, parser_.token.End(),
+                                "statements, blocks and parentheses nested deeper than %d levels",
+                                parser_.limits_.nesting);
     }
-    default:
-      if (IsMissing(follow)) {
-        reporter_.Error(previousEnd, previousEnd, "expected an expression");
-      } else {
-        reporter_.Error(at, token.End(), "expected an expression, found %s", Found());
-        SkipTo(follow | factorStart);
-        if (In(factorStart)) return Factor(follow);
+    ~Nested() { --parser_.nesting; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+  private:
+    Rules& parser_;
+  };
+
+  // The variable that a name used as a target means, or nullptr after reporting
+  // why it is none.
+  const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
+    Declaration d = scope_.Find(name, where);
+    if (!d) return nullptr;
+    if (KindOf(d) != NodeKind::variable) {
+      reporter_.Error(where, where.Plus(name->length), "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name),
+                      name->text);
+      return nullptr;
+    }
+    return Syntax::As<Syntax::VariableNode>(d);
+  }
+
+  // Every walker of expressions goes down the left operands by a loop and
+  // recurses only into the right ones, so a long chain a + b + c + ... is as
+  // high as its highest right operand, and only parentheses make it higher.
+  Value Operation(Position at, NodeKind kind, Value left, Value right) {
+    int height = std::max(left.height, right.height + 1);
+    if (height > limits_.nesting)
+      reporter_.Fatal(at, at, "expression nested deeper than %d levels", limits_.nesting);
+    Expression operation = Syntax::NewOperation(arena_, at.Word(), kind, left.node, right.node);
+    Syntax::SetEnd(operation, previousEnd);  // made once its last operand has been read
+    return {operation, height};
+  }
+
+  // factor = ident | number | "(" expression ")" .
+  Value Factor(Set follow) {
+    Position at = token.where;
+    switch (token.symbol) {
+      case Symbol::identifier: {
+        Syntax::Name* name = token.name;
+        Next();
+        Declaration d = scope_.Find(name, at);
+        if (d && KindOf(d) == NodeKind::procedure)
+          reporter_.Error(at, at.Plus(name->length), "procedure '%.*s' has no value", ShownLength(name), name->text);
+        return {&Syntax::NewReference(arena_, at.Word(), name, d)->head, 1};
       }
-      return {Syntax::NewNumber(arena_, at.Word(), 0, at.Word()), 1};
+      case Symbol::number: {
+        std::int64_t value = token.value;
+        Next();
+        return {Syntax::NewNumber(arena_, at.Word(), value, previousEnd.Word()), 1};
+      }
+      case Symbol::leftParen: {
+        Nested nested(*this);
+        Next();
+        Value inner = Expr(follow | Of(Symbol::rightParen));
+        Expect(Symbol::rightParen, follow, "to close the '('", at);
+        return inner;
+      }
+      case Symbol::plus:
+      case Symbol::minus: {  // "3 * -2": say where the sign may stand, and read on as if it were there
+        Nested nested(*this);
+        char sign = token.symbol == Symbol::minus ? '-' : '+';
+        Next();
+        if ((token.symbol == Symbol::number || token.symbol == Symbol::identifier) && token.text.size() <= 40)
+          reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: write (%c%.*s)", sign,
+                             static_cast<int>(token.text.size()), token.text.data());
+        else
+          reporter_.Error(at, at.Plus(1), "a sign may only begin an expression: put it in parentheses");
+        Value operand = Factor(follow);
+        if (sign == '+') return operand;
+        return Operation(at, NodeKind::negate, operand, {Belvano::NoExpression(), 0});
+      }
+      default:
+        if (IsMissing(follow)) {
+          reporter_.Error(previousEnd, previousEnd, "expected an expression");
+        } else {
+          reporter_.Error(at, token.End(), "expected an expression, found %s", Found());
+          SkipTo(follow | factorStart);
+          if (In(factorStart)) return Factor(follow);
+        }
+        return {Syntax::NewNumber(arena_, at.Word(), 0, at.Word()), 1};
+    }
   }
-}
 
-// { operator operand } after `left`: the operations of one precedence, each
-// taking the one before it as its left side.
-Value LeftToRight(Value left, Set operators, Value (Rules::*operand)(Set), Set follow) {
-  while (In(operators)) {
+  // { operator operand } after `left`: the operations of one precedence, each
+  // taking the one before it as its left side.
+  Value LeftToRight(Value left, Set operators, Value (Rules::*operand)(Set), Set follow) {
+    while (In(operators)) {
+      Position at = token.where;
+      NodeKind kind = OperatorKind(token.symbol);
+      Next();
+      left = Operation(at, kind, left, (this->*operand)(follow | operators));
+    }
+    return left;
+  }
+
+  // term = factor { ("*" | "/") factor } .
+  Value Term(Set follow) { return LeftToRight(Factor(follow | mulOperators), mulOperators, &Rules::Factor, follow); }
+
+  // expression = [ "+" | "-" ] term { ("+" | "-") term } .
+  Value Expr(Set follow) {
+    Value left;
+    if (In(addOperators)) {
+      Position at = token.where;
+      bool negative = token.symbol == Symbol::minus;
+      Next();
+      left = Term(follow | addOperators);
+      if (negative) left = Operation(at, NodeKind::negate, left, {Belvano::NoExpression(), 0});
+    } else {
+      left = Term(follow | addOperators);
+    }
+    return LeftToRight(left, addOperators, &Rules::Term, follow);
+  }
+
+  // condition = "odd" expression | expression relation expression .
+  Expression Condition(Set follow) {
+    if (token.symbol == Symbol::oddSym) {
+      Position at = token.where;
+      Next();
+      return Operation(at, NodeKind::odd, Expr(follow), {Belvano::NoExpression(), 0}).node;
+    }
+    Value left = Expr(follow | relations);
+    if (!In(relations)) {
+      if (IsMissing(follow)) {
+        reporter_.Error(previousEnd, previousEnd,
+                        "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression");
+      } else {
+        reporter_.Error(token.where, token.End(), "expected a comparison ('=', '#', '<', '<=', '>' or '>='), found %s",
+                        Found());
+        SkipTo(follow | relations);
+      }
+      if (!In(relations)) return left.node;
+    }
     Position at = token.where;
     NodeKind kind = OperatorKind(token.symbol);
     Next();
-    left = Operation(at, kind, left, (this->*operand)(follow | operators));
+    return Operation(at, kind, left, Expr(follow)).node;
   }
-  return left;
-}
 
-// term = factor { ("*" | "/") factor } .
-Value Term(Set follow) { return LeftToRight(Factor(follow | mulOperators), mulOperators, &Rules::Factor, follow); }
-
-// expression = [ "+" | "-" ] term { ("+" | "-") term } .
-Value Expr(Set follow) {
-  Value left;
-  if (In(addOperators)) {
-    Position at = token.where;
-    bool negative = token.symbol == Symbol::minus;
-    Next();
-    left = Term(follow | addOperators);
-    if (negative) left = Operation(at, NodeKind::negate, left, {Belvano::NoExpression(), 0});
-  } else {
-    left = Term(follow | addOperators);
-  }
-  return LeftToRight(left, addOperators, &Rules::Term, follow);
-}
-
-// condition = "odd" expression | expression relation expression .
-Expression Condition(Set follow) {
-  if (token.symbol == Symbol::oddSym) {
+  // "begin" statement { ";" statement } "end"
+  Statement Compound(Set follow) {
     Position at = token.where;
     Next();
-    return Operation(at, NodeKind::odd, Expr(follow), {Belvano::NoExpression(), 0}).node;
-  }
-  Value left = Expr(follow | relations);
-  if (!In(relations)) {
-    if (IsMissing(follow)) {
-      reporter_.Error(previousEnd, previousEnd, "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression");
-    } else {
-      reporter_.Error(token.where, token.End(), "expected a comparison ('=', '#', '<', '<=', '>' or '>='), found %s", Found());
-      SkipTo(follow | relations);
-    }
-    if (!In(relations)) return left.node;
-  }
-  Position at = token.where;
-  NodeKind kind = OperatorKind(token.symbol);
-  Next();
-  return Operation(at, kind, left, Expr(follow)).node;
-}
-
-
-// "begin" statement { ";" statement } "end"
-Statement Compound(Set follow) {
-  Position at = token.where;
-  Next();
-  const Set inner = follow | Of(Symbol::semicolon, Symbol::endSym) | statementStart;
-  List<Belvano::StatementNode> list(Belvano::NoStatement());
-  // A check keeps no statement once it has been read: nothing refers to a
-  // statement's nodes, so a body of any length checks in the storage of one.
-  auto item = [&] {
-    if (keep_ == Keep::tree) {
-      list.Append(Syntax::NewSequence<Belvano::StatementNode>(arena_, token.where.Word()), ParseStatement(inner));
-      return;
-    }
-    Syntax::Arena::Mark mark = arena_.Here();
-    ParseStatement(inner);
-    arena_.Release(mark);
-  };
-  item();
-  while (In(Of(Symbol::semicolon) | statementStart)) {
-    if (token.symbol == Symbol::semicolon)
-      Next();
-    else
-      reporter_.Error(previousEnd, previousEnd, "expected ';' after the statement");
-    item();
-  }
-  Expect(Symbol::endSym, follow, "to close the 'begin'", at);
-  return Syntax::NewCompound(arena_, at.Word(), list.First());
-}
-
-Statement Assignment(Set follow) {
-  Position namePosition = token.where;
-  Syntax::Name* name = token.name;
-  Next();
-  if (token.symbol != Symbol::becomes && token.symbol != Symbol::equal) {  // "p;": a call without its keyword
-    Declaration d = name->binding;
-    if (d && KindOf(d) == NodeKind::procedure) {
-      reporter_.Error(namePosition, namePosition.Plus(name->length), "use 'call %.*s' to call a procedure", ShownLength(name), name->text);
-      return &Syntax::NewCall(arena_, namePosition.Word(), Syntax::As<Syntax::ProcedureNode>(d), namePosition.Word())->head;
-    }
-  }
-  const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
-  Position at = token.where;
-  if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
-    reporter_.Error(at, at.Plus(1), "expected ':=' in an assignment, found '='");
-    Next();
-  } else {
-    if (token.symbol != Symbol::becomes) at = previousEnd;
-    Expect(Symbol::becomes, follow | factorStart | addOperators, "after the variable's name");
-  }
-  return &Syntax::NewAssign(arena_, at.Word(), target, namePosition.Word(), Expr(follow).node)->head;
-}
-
-Statement Call(Set follow) {
-  Position at = token.where;
-  Next();
-  const Syntax::ProcedureNode* callee = nullptr;
-  Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
-  if (token.symbol == Symbol::identifier) {
-    Declaration d = scope_.Find(token.name, token.where);
-    if (d && KindOf(d) != NodeKind::procedure)
-      reporter_.Error(token.where, token.End(), "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name), token.name->text);
-    else if (d)
-      callee = Syntax::As<Syntax::ProcedureNode>(d);
-    Next();
-  } else {
-    NameMissing(follow, "a procedure's name after 'call'");
-  }
-  return &Syntax::NewCall(arena_, at.Word(), callee, name.Word())->head;
-}
-
-// ( "?" | "read" ) ident, or read "(" ident ")"
-Statement Read(Set follow) {
-  Position at = token.where;
-  const char* keyword = token.symbol == Symbol::query ? "'?'" : "'read'";
-  Next();
-  bool parenthesised = token.symbol == Symbol::leftParen;
-  if (parenthesised) Next();
-  const Syntax::VariableNode* target = nullptr;
-  Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
-  if (token.symbol == Symbol::identifier) {
-    target = Target(token.name, token.where, "read into");
-    Next();
-  } else {
-    char what[64];
-    std::snprintf(what, sizeof what, "a variable's name after %s", parenthesised ? "'('" : keyword);
-    NameMissing(follow | Of(Symbol::rightParen), what);
-  }
-  if (parenthesised) Expect(Symbol::rightParen, follow, "after the variable's name");
-  return &Syntax::NewRead(arena_, at.Word(), target, name.Word())->head;
-}
-
-Statement Conditional(Set follow) {
-  Position at = token.where;
-  bool isIf = token.symbol == Symbol::ifSym;
-  Next();
-  Symbol word = isIf ? Symbol::thenSym : Symbol::doSym;
-  Expression condition = Condition(follow | Of(Symbol::thenSym, Symbol::doSym));
-  Expect(word, follow | statementStart, "after the condition");
-  if (!isIf) return &Syntax::NewConditional(arena_, at.Word(), NodeKind::whileDo, condition, ParseStatement(follow),
-                                            Belvano::NoStatement())->head;
-  Statement thenPart = ParseStatement(follow | Of(Symbol::elseSym));
-  Statement elsePart = Belvano::NoStatement();
-  if (token.symbol == Symbol::elseSym) {  // the nearest if takes it
-    Next();
-    elsePart = ParseStatement(follow);
-  }
-  return &Syntax::NewConditional(arena_, at.Word(), NodeKind::ifThen, condition, thenPart, elsePart)->head;
-}
-
-Statement ParseStatement(Set follow) {
-  Nested nested(*this);
-  Statement s = Belvano::NoStatement();
-  switch (token.symbol) {
-    case Symbol::identifier: s = Assignment(follow); break;
-    case Symbol::callSym: s = Call(follow); break;
-    case Symbol::readSym:
-    case Symbol::query: s = Read(follow); break;
-    case Symbol::writeSym:
-    case Symbol::bang: {
-      Position at = token.where;
-      Next();
-      s = &Syntax::NewWrite(arena_, at.Word(), Expr(follow).node)->head;
-      break;
-    }
-    case Symbol::beginSym: s = Compound(follow); break;
-    case Symbol::ifSym:
-    case Symbol::whileSym: s = Conditional(follow); break;
-    case Symbol::elseSym:
-      if (previous == Symbol::semicolon) {  // "if c then s; else t": the else part is read, and said once
-        reporter_.Error(token.where, token.End(), "unexpected 'else': the ';' before it ends the 'if'");
-        Next();
-        s = ParseStatement(follow);
+    const Set inner = follow | Of(Symbol::semicolon, Symbol::endSym) | statementStart;
+    List<Belvano::StatementNode> list(Belvano::NoStatement());
+    // A check keeps no statement once it has been read: nothing refers to a
+    // statement's nodes, so a body of any length checks in the storage of one.
+    auto item = [&] {
+      if (keep_ == Keep::tree) {
+        list.Append(Syntax::NewSequence<Belvano::StatementNode>(arena_, token.where.Word()), ParseStatement(inner));
+        return;
       }
-      break;
-    default: break;  // the empty statement
-  }
-  if (s != Belvano::NoStatement()) Syntax::SetEnd(s, previousEnd);
-  if (!In(follow | Of(Symbol::endOfInput))) {
-    reporter_.Error(token.where, token.End(), "unexpected %s after the statement", Found());
-    SkipTo(follow);
-  }
-  return s;
-}
-
-
-// const ident "=" number { "," ident "=" number } ";"
-void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
-  const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
-  const Syntax::Name* last = nullptr;
-  do {
-    if (token.symbol != Symbol::identifier) Next();  // "const" or ","; not a name that lost its ','
-    if (token.symbol != Symbol::identifier) {
-      NameMissing(after, "a constant's name", Declaring::yes);
-      continue;
+      Syntax::Arena::Mark mark = arena_.Here();
+      ParseStatement(inner);
+      arena_.Release(mark);
+    };
+    item();
+    while (In(Of(Symbol::semicolon) | statementStart)) {
+      if (token.symbol == Symbol::semicolon)
+        Next();
+      else
+        reporter_.Error(previousEnd, previousEnd, "expected ';' after the statement");
+      item();
     }
-    Position at = token.where;
+    Expect(Symbol::endSym, follow, "to close the 'begin'", at);
+    return Syntax::NewCompound(arena_, at.Word(), list.First());
+  }
+
+  Statement Assignment(Set follow) {
+    Position namePosition = token.where;
     Syntax::Name* name = token.name;
-    last = name;
     Next();
-    if (token.symbol == Symbol::becomes) {
-      reporter_.Error(token.where, token.End(), "expected '=' after the constant's name, found ':='");
-      Next();
-    } else {
-      Expect(Symbol::equal, after | Of(Symbol::number), "after the constant's name");
+    if (token.symbol != Symbol::becomes && token.symbol != Symbol::equal) {  // "p;": a call without its keyword
+      Declaration d = name->binding;
+      if (d && KindOf(d) == NodeKind::procedure) {
+        reporter_.Error(namePosition, namePosition.Plus(name->length), "use 'call %.*s' to call a procedure",
+                        ShownLength(name), name->text);
+        return &Syntax::NewCall(arena_, namePosition.Word(), Syntax::As<Syntax::ProcedureNode>(d), namePosition.Word())
+                    ->head;
+      }
     }
-    std::int64_t value = 0;
-    if (token.symbol == Symbol::number) {
-      value = token.value;
-      Next();
-    } else {
-      NameMissing(after, "a number after '='");
-    }
-    Syntax::ConstantNode* c = Syntax::NewConstant(arena_, at.Word(), name, value);
-    scope_.Declare(name, &c->head, at);
-    list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &c->head);
-  } while (token.symbol == Symbol::comma || CommaMissing(last));
-  Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
-}
-
-// "var x y": a name on the line of the declaration before it has lost its
-// ','; said once, and the list goes on. On a line of its own it begins the
-// statement after a list that lost its ';'.
-bool CommaMissing(const Syntax::Name* last) {
-  if (token.symbol != Symbol::identifier || !last || token.where.Line() != previousEnd.Line()) return false;
-  reporter_.Error(previousEnd, previousEnd, "expected ',' or ';' after '%.*s'", ShownLength(last), last->text);
-  return true;
-}
-
-// "var x: integer" or "var x:, y": a ':' after a variable's name, and the
-// type's name after it, are passed over with one message, so the names that
-// follow are declared as written.
-void TypeMark(const Syntax::Name* variable) {
-  Position at = token.where;
-  Next();
-  if (token.symbol == Symbol::identifier) {
-    reporter_.Error(at, token.End(), "unexpected ': %.*s' after '%.*s': PL/0 declares no types", ShownLength(token.name),
-                       token.name->text, ShownLength(variable), variable->text);
-    Next();
-  } else {
-    reporter_.Error(at, at.Plus(1), "unexpected ':' after '%.*s'", ShownLength(variable), variable->text);
-  }
-}
-
-// var ident { "," ident } ";"
-void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
-  const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
-  const Syntax::Name* name = nullptr;
-  do {
-    if (token.symbol != Symbol::identifier) Next();  // "var" or ","; not a name that lost its ','
-    if (token.symbol != Symbol::identifier) {
-      NameMissing(after, "a variable's name", Declaring::yes);
-      continue;
-    }
+    const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
     Position at = token.where;
-    name = token.name;
-    Syntax::VariableNode* v = Syntax::NewVariable(arena_, at.Word(), name, block->level, block->frameSize++);
-    scope_.Declare(token.name, &v->head, at);
-    list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &v->head);
-    Next(Colon::mine);
-    if (Scanner::IsLoneColon(token)) TypeMark(name);
-  } while (token.symbol == Symbol::comma || CommaMissing(name));
-  Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
-}
-
-// procedure ident ";" block ";"
-void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
-  const Set after = follow | declarationStart | statementStart;
-  Next();
-  Position at = token.where;
-  Syntax::Name* name = nullptr;
-  if (token.symbol == Symbol::identifier) {
-    name = token.name;
-    Next();
-  } else {
-    NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'", Declaring::yes);
-  }
-  // Declared before its block, so that it can call itself.
-  Syntax::ProcedureNode* p = Syntax::NewProcedure(arena_, at.Word(), NodeKind::procedure, name, block->level + 1);
-  if (name) scope_.Declare(name, &p->head, at);
-  list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &p->head);
-  Expect(Symbol::semicolon, after, "after the procedure's name");
-  Syntax::Arena::Mark mark = arena_.Here();
-  Block(p, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
-  p->end = previousEnd.Word();
-  if (keep_ == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
-    p->head.link1 = Belvano::NoDeclaration();
-    p->body = Belvano::NoStatement();
-    arena_.Release(mark);
-  }
-  Expect(Symbol::semicolon, after, "after the procedure's block");
-}
-
-// block = [const ...] [var ...] {procedure ...} statement . The parts are
-// taken in any order, as many PL/0 programs have them.
-void Block(Syntax::ProcedureNode* block, Set follow) {
-  Nested nested(*this);
-  scope_.OpenBlock();
-  List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
-  do {
-    if (token.symbol == Symbol::constSym) Constants(list, follow);
-    if (token.symbol == Symbol::varSym) Variables(block, list, follow);
-    while (token.symbol == Symbol::procedureSym) Procedure(block, list, follow);
-    if (!In(statementStart | declarationStart | follow | Of(Symbol::endOfInput))) {
-      reporter_.Error(token.where, token.End(), "expected a declaration or a statement, found %s", Found());
-      SkipTo(statementStart | declarationStart | follow);
+    if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
+      reporter_.Error(at, at.Plus(1), "expected ':=' in an assignment, found '='");
+      Next();
+    } else {
+      if (token.symbol != Symbol::becomes) at = previousEnd;
+      Expect(Symbol::becomes, follow | factorStart | addOperators, "after the variable's name");
     }
-  } while (In(declarationStart));
-  block->head.link1 = list.First();
-  block->body = ParseStatement(follow);
-  scope_.CloseBlock();
-}
+    return &Syntax::NewAssign(arena_, at.Word(), target, namePosition.Word(), Expr(follow).node)->head;
+  }
+
+  Statement Call(Set follow) {
+    Position at = token.where;
+    Next();
+    const Syntax::ProcedureNode* callee = nullptr;
+    Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
+    if (token.symbol == Symbol::identifier) {
+      Declaration d = scope_.Find(token.name, token.where);
+      if (d && KindOf(d) != NodeKind::procedure)
+        reporter_.Error(token.where, token.End(), "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name),
+                        token.name->text);
+      else if (d)
+        callee = Syntax::As<Syntax::ProcedureNode>(d);
+      Next();
+    } else {
+      NameMissing(follow, "a procedure's name after 'call'");
+    }
+    return &Syntax::NewCall(arena_, at.Word(), callee, name.Word())->head;
+  }
+
+  // ( "?" | "read" ) ident, or read "(" ident ")"
+  Statement Read(Set follow) {
+    Position at = token.where;
+    const char* keyword = token.symbol == Symbol::query ? "'?'" : "'read'";
+    Next();
+    bool parenthesised = token.symbol == Symbol::leftParen;
+    if (parenthesised) Next();
+    const Syntax::VariableNode* target = nullptr;
+    Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
+    if (token.symbol == Symbol::identifier) {
+      target = Target(token.name, token.where, "read into");
+      Next();
+    } else {
+      char what[64];
+      std::snprintf(what, sizeof what, "a variable's name after %s", parenthesised ? "'('" : keyword);
+      NameMissing(follow | Of(Symbol::rightParen), what);
+    }
+    if (parenthesised) Expect(Symbol::rightParen, follow, "after the variable's name");
+    return &Syntax::NewRead(arena_, at.Word(), target, name.Word())->head;
+  }
+
+  Statement Conditional(Set follow) {
+    Position at = token.where;
+    bool isIf = token.symbol == Symbol::ifSym;
+    Next();
+    Symbol word = isIf ? Symbol::thenSym : Symbol::doSym;
+    Expression condition = Condition(follow | Of(Symbol::thenSym, Symbol::doSym));
+    Expect(word, follow | statementStart, "after the condition");
+    if (!isIf) return &Syntax::NewConditional(arena_, at.Word(), NodeKind::whileDo, condition, ParseStatement(follow),
+                                              Belvano::NoStatement())->head;
+    Statement thenPart = ParseStatement(follow | Of(Symbol::elseSym));
+    Statement elsePart = Belvano::NoStatement();
+    if (token.symbol == Symbol::elseSym) {  // the nearest if takes it
+      Next();
+      elsePart = ParseStatement(follow);
+    }
+    return &Syntax::NewConditional(arena_, at.Word(), NodeKind::ifThen, condition, thenPart, elsePart)->head;
+  }
+
+  Statement ParseStatement(Set follow) {
+    Nested nested(*this);
+    Statement s = Belvano::NoStatement();
+    switch (token.symbol) {
+      case Symbol::identifier: s = Assignment(follow); break;
+      case Symbol::callSym: s = Call(follow); break;
+      case Symbol::readSym:
+      case Symbol::query: s = Read(follow); break;
+      case Symbol::writeSym:
+      case Symbol::bang: {
+        Position at = token.where;
+        Next();
+        s = &Syntax::NewWrite(arena_, at.Word(), Expr(follow).node)->head;
+        break;
+      }
+      case Symbol::beginSym: s = Compound(follow); break;
+      case Symbol::ifSym:
+      case Symbol::whileSym: s = Conditional(follow); break;
+      case Symbol::elseSym:
+        if (previous == Symbol::semicolon) {  // "if c then s; else t": the else part is read, and said once
+          reporter_.Error(token.where, token.End(), "unexpected 'else': the ';' before it ends the 'if'");
+          Next();
+          s = ParseStatement(follow);
+        }
+        break;
+      default: break;  // the empty statement
+    }
+    if (s != Belvano::NoStatement()) Syntax::SetEnd(s, previousEnd);
+    if (!In(follow | Of(Symbol::endOfInput))) {
+      reporter_.Error(token.where, token.End(), "unexpected %s after the statement", Found());
+      SkipTo(follow);
+    }
+    return s;
+  }
+
+  // const ident "=" number { "," ident "=" number } ";"
+  void Constants(List<Belvano::DeclarationNode>& list, Set follow) {
+    const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
+    const Syntax::Name* last = nullptr;
+    do {
+      if (token.symbol != Symbol::identifier) Next();  // "const" or ","; not a name that lost its ','
+      if (token.symbol != Symbol::identifier) {
+        NameMissing(after, "a constant's name", Declaring::yes);
+        continue;
+      }
+      Position at = token.where;
+      Syntax::Name* name = token.name;
+      last = name;
+      Next();
+      if (token.symbol == Symbol::becomes) {
+        reporter_.Error(token.where, token.End(), "expected '=' after the constant's name, found ':='");
+        Next();
+      } else {
+        Expect(Symbol::equal, after | Of(Symbol::number), "after the constant's name");
+      }
+      std::int64_t value = 0;
+      if (token.symbol == Symbol::number) {
+        value = token.value;
+        Next();
+      } else {
+        NameMissing(after, "a number after '='");
+      }
+      Syntax::ConstantNode* c = Syntax::NewConstant(arena_, at.Word(), name, value);
+      scope_.Declare(name, &c->head, at);
+      list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &c->head);
+    } while (token.symbol == Symbol::comma || CommaMissing(last));
+    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
+  }
+
+  // "var x y": a name on the line of the declaration before it has lost its
+  // ','; said once, and the list goes on. On a line of its own it begins the
+  // statement after a list that lost its ';'.
+  bool CommaMissing(const Syntax::Name* last) {
+    if (token.symbol != Symbol::identifier || !last || token.where.Line() != previousEnd.Line()) return false;
+    reporter_.Error(previousEnd, previousEnd, "expected ',' or ';' after '%.*s'", ShownLength(last), last->text);
+    return true;
+  }
+
+  // "var x: integer" or "var x:, y": a ':' after a variable's name, and the
+  // type's name after it, are passed over with one message, so the names that
+  // follow are declared as written.
+  void TypeMark(const Syntax::Name* variable) {
+    Position at = token.where;
+    Next();
+    if (token.symbol == Symbol::identifier) {
+      reporter_.Error(at, token.End(), "unexpected ': %.*s' after '%.*s': PL/0 declares no types",
+                      ShownLength(token.name), token.name->text, ShownLength(variable), variable->text);
+      Next();
+    } else {
+      reporter_.Error(at, at.Plus(1), "unexpected ':' after '%.*s'", ShownLength(variable), variable->text);
+    }
+  }
+
+  // var ident { "," ident } ";"
+  void Variables(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
+    const Set after = follow | declarationStart | statementStart | Of(Symbol::comma, Symbol::semicolon);
+    const Syntax::Name* name = nullptr;
+    do {
+      if (token.symbol != Symbol::identifier) Next();  // "var" or ","; not a name that lost its ','
+      if (token.symbol != Symbol::identifier) {
+        NameMissing(after, "a variable's name", Declaring::yes);
+        continue;
+      }
+      Position at = token.where;
+      name = token.name;
+      Syntax::VariableNode* v = Syntax::NewVariable(arena_, at.Word(), name, block->level, block->frameSize++);
+      scope_.Declare(token.name, &v->head, at);
+      list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &v->head);
+      Next(Colon::mine);
+      if (Scanner::IsLoneColon(token)) TypeMark(name);
+    } while (token.symbol == Symbol::comma || CommaMissing(name));
+    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
+  }
+
+  // procedure ident ";" block ";"
+  void Procedure(Syntax::ProcedureNode* block, List<Belvano::DeclarationNode>& list, Set follow) {
+    const Set after = follow | declarationStart | statementStart;
+    Next();
+    Position at = token.where;
+    Syntax::Name* name = nullptr;
+    if (token.symbol == Symbol::identifier) {
+      name = token.name;
+      Next();
+    } else {
+      NameMissing(after | Of(Symbol::semicolon), "a procedure's name after 'procedure'", Declaring::yes);
+    }
+    // Declared before its block, so that it can call itself.
+    Syntax::ProcedureNode* p = Syntax::NewProcedure(arena_, at.Word(), NodeKind::procedure, name, block->level + 1);
+    if (name) scope_.Declare(name, &p->head, at);
+    list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &p->head);
+    Expect(Symbol::semicolon, after, "after the procedure's name");
+    Syntax::Arena::Mark mark = arena_.Here();
+    Block(p, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
+    p->end = previousEnd.Word();
+    if (keep_ == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
+      p->head.link1 = Belvano::NoDeclaration();
+      p->body = Belvano::NoStatement();
+      arena_.Release(mark);
+    }
+    Expect(Symbol::semicolon, after, "after the procedure's block");
+  }
+
+  // block = [const ...] [var ...] {procedure ...} statement . The parts are
+  // taken in any order, as many PL/0 programs have them.
+  void Block(Syntax::ProcedureNode* block, Set follow) {
+    Nested nested(*this);
+    scope_.OpenBlock();
+    List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
+    do {
+      if (token.symbol == Symbol::constSym) Constants(list, follow);
+      if (token.symbol == Symbol::varSym) Variables(block, list, follow);
+      while (token.symbol == Symbol::procedureSym) Procedure(block, list, follow);
+      if (!In(statementStart | declarationStart | follow | Of(Symbol::endOfInput))) {
+        reporter_.Error(token.where, token.End(), "expected a declaration or a statement, found %s", Found());
+        SkipTo(statementStart | declarationStart | follow);
+      }
+    } while (In(declarationStart));
+    block->head.link1 = list.First();
+    block->body = ParseStatement(follow);
+    scope_.CloseBlock();
+  }
 };
 
 Syntax::ProcedureNode* Rules::Program() {

@@ -189,7 +189,8 @@ Token Scanner::Next() {
           ++p;
         } while (ClassOf(*p) == digit);
         if (tooLarge) {
-          reporter_.ScanError(Hides::nothing, Here(start), Here(p), "number too large (the largest is 9223372036854775807)");
+          reporter_.ScanError(Hides::nothing, Here(start), Here(p),
+                              "number too large (the largest is 9223372036854775807)");
           value = INT64_MAX;
         }
         p_ = p;

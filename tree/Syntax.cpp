@@ -91,7 +91,8 @@ Statement NewCompound(Arena& arena, Origin origin, Statement sequence) {
   return &node->head;
 }
 
-ConditionalNode* NewConditional(Arena& arena, Origin origin, Kind kind, Expression condition, Statement part1, Statement part2) {
+ConditionalNode* NewConditional(Arena& arena, Origin origin, Kind kind, Expression condition, Statement part1,
+                                Statement part2) {
   auto* node = New<ConditionalNode>(arena, origin, kind, Belvano::NoStatement());
   node->head.link1 = part1;
   node->head.link2 = part2;
