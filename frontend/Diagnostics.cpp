@@ -52,12 +52,6 @@ void AppendLineAndCaret(std::string& out, const Frontend::Source& source, Positi
 
 }  // namespace
 
-std::string LineAndCaret(const Frontend::Source& source, Position where) {
-  std::string out;
-  AppendLineAndCaret(out, source, where);
-  return out;
-}
-
 bool Console::Take(const Diagnostic& d) {
   static constexpr const char* severities[] = {"error", "warning", "note"};
   std::string out = source_.name;

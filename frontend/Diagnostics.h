@@ -60,10 +60,6 @@ public:
   std::vector<Diagnostic> all;
 };
 
-// The line of `where` in `source` as a message shows it, and a caret line
-// under its column; each ends with a line end.
-std::string LineAndCaret(const Frontend::Source& source, Position where);
-
 // Writes `text` whole on standard error: every message of korvel's goes
 // through here. A failed write is let go; the status still tells.
 void Say(std::string_view text) noexcept;

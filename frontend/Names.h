@@ -11,6 +11,12 @@
 
 namespace Names {
 
+// How many of a name's characters a message shows: a generated name can be
+// of any length.
+inline int ShownLength(const Syntax::Name* name) noexcept {
+  return static_cast<int>(name->length < 64 ? name->length : 64);
+}
+
 class Table {
 public:
   Table() : slots_(1024) {}

@@ -68,7 +68,7 @@ const char* KindWord(Declaration d) {
   Syntax::Misplaced("a name's declaration", KindOf(d));
 }
 
-int ShownLength(const Syntax::Name* name) { return static_cast<int>(std::min<std::uint32_t>(name->length, 64)); }
+using Names::ShownLength;
 
 // An expression with its tree's height, which is bounded like the nesting.
 struct Value {

@@ -1,11 +1,10 @@
 #include "frontend/Scope.h"
 
+#include "frontend/Names.h"
+
 namespace Scope {
-namespace {
 
-int NameLength(const Syntax::Name* name) { return static_cast<int>(name->length < 64 ? name->length : 64); }
-
-}  // namespace
+using Names::ShownLength;
 
 void Table::CloseBlock() {
   std::size_t start = blockStarts_.back();
@@ -20,7 +19,7 @@ void Table::CloseBlock() {
 
 void Table::Declare(Syntax::Name* name, Syntax::Declaration declaration, Syntax::Position where) {
   if (name->binding && name->depth == Depth()) {
-    reporter_.Error(where, where.Plus(name->length), "'%.*s' is already declared in this block", NameLength(name),
+    reporter_.Error(where, where.Plus(name->length), "'%.*s' is already declared in this block", ShownLength(name),
                     name->text);
     return;
   }
@@ -30,7 +29,7 @@ void Table::Declare(Syntax::Name* name, Syntax::Declaration declaration, Syntax:
 }
 
 void Table::NotDeclared(const Syntax::Name* name, Syntax::Position where) {
-  reporter_.Error(where, where.Plus(name->length), "'%.*s' is not declared", NameLength(name), name->text);
+  reporter_.Error(where, where.Plus(name->length), "'%.*s' is not declared", ShownLength(name), name->text);
 }
 
 }  // namespace Scope
