@@ -98,35 +98,38 @@ enum class NodeKind : std::underlying_type_t<Kind> {
 // walker of another family to name in one line the kinds it never meets. A
 // walker names its own family's kinds one by one, so that a kind added to a
 // family (and to its list here) fails the build at each walker of that
-// family, and only there; one added here alone fails it everywhere.
-#define SYNTAX_DECLARATION_KINDS                                                                          \
-  case ::Syntax::NodeKind::constant:                                                                      \
-  case ::Syntax::NodeKind::variable:                                                                      \
-  case ::Syntax::NodeKind::procedure:                                                                     \
+// family, and only there; one added here alone fails it everywhere. The
+// operations are a list of their own, for a walker of operands to name.
+#define SYNTAX_DECLARATION_KINDS                                                                                      \
+  case ::Syntax::NodeKind::constant:                                                                                  \
+  case ::Syntax::NodeKind::variable:                                                                                  \
+  case ::Syntax::NodeKind::procedure:                                                                                 \
   case ::Syntax::NodeKind::program
-#define SYNTAX_STATEMENT_KINDS                                                                            \
-  case ::Syntax::NodeKind::assign:                                                                        \
-  case ::Syntax::NodeKind::call:                                                                          \
-  case ::Syntax::NodeKind::read:                                                                          \
-  case ::Syntax::NodeKind::write:                                                                         \
-  case ::Syntax::NodeKind::compound:                                                                      \
-  case ::Syntax::NodeKind::ifThen:                                                                        \
+#define SYNTAX_STATEMENT_KINDS                                                                                        \
+  case ::Syntax::NodeKind::assign:                                                                                    \
+  case ::Syntax::NodeKind::call:                                                                                      \
+  case ::Syntax::NodeKind::read:                                                                                      \
+  case ::Syntax::NodeKind::write:                                                                                     \
+  case ::Syntax::NodeKind::compound:                                                                                  \
+  case ::Syntax::NodeKind::ifThen:                                                                                    \
   case ::Syntax::NodeKind::whileDo
-#define SYNTAX_EXPRESSION_KINDS                                                                           \
-  case ::Syntax::NodeKind::number:                                                                        \
-  case ::Syntax::NodeKind::reference:                                                                     \
-  case ::Syntax::NodeKind::negate:                                                                        \
-  case ::Syntax::NodeKind::add:                                                                           \
-  case ::Syntax::NodeKind::subtract:                                                                      \
-  case ::Syntax::NodeKind::multiply:                                                                      \
-  case ::Syntax::NodeKind::divide:                                                                        \
-  case ::Syntax::NodeKind::odd:                                                                           \
-  case ::Syntax::NodeKind::equal:                                                                         \
-  case ::Syntax::NodeKind::notEqual:                                                                      \
-  case ::Syntax::NodeKind::less:                                                                          \
-  case ::Syntax::NodeKind::lessOrEqual:                                                                   \
-  case ::Syntax::NodeKind::greater:                                                                       \
+#define SYNTAX_OPERATION_KINDS                                                                                        \
+  case ::Syntax::NodeKind::negate:                                                                                    \
+  case ::Syntax::NodeKind::add:                                                                                       \
+  case ::Syntax::NodeKind::subtract:                                                                                  \
+  case ::Syntax::NodeKind::multiply:                                                                                  \
+  case ::Syntax::NodeKind::divide:                                                                                    \
+  case ::Syntax::NodeKind::odd:                                                                                       \
+  case ::Syntax::NodeKind::equal:                                                                                     \
+  case ::Syntax::NodeKind::notEqual:                                                                                  \
+  case ::Syntax::NodeKind::less:                                                                                      \
+  case ::Syntax::NodeKind::lessOrEqual:                                                                               \
+  case ::Syntax::NodeKind::greater:                                                                                   \
   case ::Syntax::NodeKind::greaterOrEqual
+#define SYNTAX_EXPRESSION_KINDS                                                                                       \
+  case ::Syntax::NodeKind::number:                                                                                    \
+  case ::Syntax::NodeKind::reference:                                                                                 \
+  SYNTAX_OPERATION_KINDS
 
 constexpr Kind AsKind(NodeKind kind) noexcept { return static_cast<Kind>(kind); }
 static_assert(AsKind(NodeKind::none) == Kind::none && AsKind(NodeKind::sequence) == Kind::sequence,

@@ -124,18 +124,7 @@ private:
       }
       case NodeKind::none:
       case NodeKind::sequence:
-      case NodeKind::negate:
-      case NodeKind::add:
-      case NodeKind::subtract:
-      case NodeKind::multiply:
-      case NodeKind::divide:
-      case NodeKind::odd:
-      case NodeKind::equal:
-      case NodeKind::notEqual:
-      case NodeKind::less:
-      case NodeKind::lessOrEqual:
-      case NodeKind::greater:
-      case NodeKind::greaterOrEqual:
+      SYNTAX_OPERATION_KINDS:
       SYNTAX_DECLARATION_KINDS:
       SYNTAX_STATEMENT_KINDS: break;
     }
