@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "backend/CheckedArithmetic.h"
 #include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
 #include "backend/Stack.h"
@@ -61,24 +62,17 @@ const void* const* Execute(const Threaded::Program* program, std::int64_t* frame
 #define AT_L(w) fp[(w).offset]
 #define AT_G(w) (*(w).cell)
 
-  // r := a op b, or the error at the instruction's position.
-#define CHECKED_Add(r, a, b) \
-  if (__builtin_add_overflow(a, b, &r)) goto overflow
-#define CHECKED_Sub(r, a, b) \
-  if (__builtin_sub_overflow(a, b, &r)) goto overflow
-#define CHECKED_Mul(r, a, b) \
-  if (__builtin_mul_overflow(a, b, &r)) goto overflow
-#define CHECKED_Div(r, a, b)                    \
-  do {                                          \
-    std::int64_t n_ = (a), d_ = (b);            \
-    if (d_ == 0) goto divisionByZero;           \
-    if (d_ == -1) {                             \
-      if (n_ == INT64_MIN) goto overflow;       \
-      r = -n_;                                  \
-    } else {                                    \
-      r = n_ / d_;                              \
-    }                                           \
-  } while (0)
+  // r := a op b, or the step's error at the instruction's position.
+#define CHECK(outcome)                                        \
+  switch (outcome) {                                          \
+    case Checked::Outcome::ok: break;                         \
+    case Checked::Outcome::overflow: goto overflow;           \
+    case Checked::Outcome::divisionByZero: goto divisionByZero; \
+  }
+#define CHECKED_Add(r, a, b) CHECK(Checked::Add(a, b, r))
+#define CHECKED_Sub(r, a, b) CHECK(Checked::Subtract(a, b, r))
+#define CHECKED_Mul(r, a, b) CHECK(Checked::Multiply(a, b, r))
+#define CHECKED_Div(r, a, b) CHECK(Checked::Divide(a, b, r))
 
   // One handler for each mode of the operands, the modes last.
 #define EACH1(M, ...) M(__VA_ARGS__, L) M(__VA_ARGS__, G)
@@ -206,8 +200,7 @@ StoN:
   POP();
   NEXT(StoN);
 Neg:
-  if (top == INT64_MIN) goto overflow;
-  top = -top;
+  CHECK(Checked::Negate(top, top));
   NEXT(Neg);
 Odd:
   top &= 1;

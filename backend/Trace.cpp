@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "backend/CheckedArithmetic.h"
 #include "backend/Listing.h"
 #include "backend/Machine.h"
 #include "backend/ProgramIO.h"
@@ -94,20 +95,11 @@ void RunTraced(const PCode::Code& code) {
   // r := a op b, or the error.
   auto arithmetic = [&](std::int64_t op, std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
-    bool overflow = false;
-    switch (op) {
-      case PCode::add: overflow = __builtin_add_overflow(a, b, &r); break;
-      case PCode::subtract: overflow = __builtin_sub_overflow(a, b, &r); break;
-      case PCode::multiply: overflow = __builtin_mul_overflow(a, b, &r); break;
-      default:
-        if (b == 0)
-          fail(RunErrors::Error::divisionByZero);
-        else if (b == -1)
-          overflow = __builtin_sub_overflow(std::int64_t{0}, a, &r);
-        else
-          r = a / b;
-    }
-    if (overflow) fail(RunErrors::Error::overflow);
+    Checked::Outcome outcome = op == PCode::add        ? Checked::Add(a, b, r)
+                               : op == PCode::subtract ? Checked::Subtract(a, b, r)
+                               : op == PCode::multiply ? Checked::Multiply(a, b, r)
+                                                       : Checked::Divide(a, b, r);
+    if (outcome != Checked::Outcome::ok) fail(Checked::ErrorOf(outcome));
     return r;
   };
 
@@ -148,8 +140,8 @@ void RunTraced(const PCode::Code& code) {
             b = static_cast<std::uint64_t>(s[b + 1]);
             break;
           case PCode::negate:
-            if (s[t] == INT64_MIN) fail(RunErrors::Error::overflow);
-            s[t] = -s[t];
+            if (Checked::Outcome outcome = Checked::Negate(s[t], s[t]); outcome != Checked::Outcome::ok)
+              fail(Checked::ErrorOf(outcome));
             break;
           case PCode::odd: s[t] &= 1; break;
           case PCode::read:

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/CheckedArithmetic.h"
 #include "backend/RunErrors.h"
 #include "backend/StackRoom.h"
 #include "backend/native/Procedures.h"
@@ -520,6 +521,13 @@ private:
     return builder_.CreateAlignedLoad(i64_, Address(v), llvm::Align(8), NameOf(v->name));
   }
 
+  // A step on two constants: its value, after a report that the program
+  // reaches when the step fails (the value is then never used).
+  llvm::Value* Folded(Checked::Outcome outcome, std::int64_t r, Belvano::Origin where) {
+    if (outcome != Checked::Outcome::ok) FailIf(builder_.getTrue(), Checked::ErrorOf(outcome), where);
+    return builder_.getInt64(static_cast<std::uint64_t>(r));
+  }
+
   // Constant operands are worked out here, the check with them: a constant
   // that overflows still fails when the program reaches it.
   llvm::Value* Checked(llvm::Intrinsic::ID id, llvm::Value* left, llvm::Value* right, Belvano::Origin where) {
@@ -527,11 +535,10 @@ private:
     auto* b = llvm::dyn_cast<llvm::ConstantInt>(right);
     if (a && b) {
       std::int64_t x = a->getSExtValue(), y = b->getSExtValue(), r = 0;
-      bool overflows = id == llvm::Intrinsic::sadd_with_overflow   ? __builtin_add_overflow(x, y, &r)
-                       : id == llvm::Intrinsic::ssub_with_overflow ? __builtin_sub_overflow(x, y, &r)
-                                                                   : __builtin_mul_overflow(x, y, &r);
-      if (overflows) FailIf(builder_.getTrue(), Error::overflow, where);
-      return builder_.getInt64(static_cast<std::uint64_t>(r));
+      Checked::Outcome outcome = id == llvm::Intrinsic::sadd_with_overflow   ? Checked::Add(x, y, r)
+                                 : id == llvm::Intrinsic::ssub_with_overflow ? Checked::Subtract(x, y, r)
+                                                                             : Checked::Multiply(x, y, r);
+      return Folded(outcome, r, where);
     }
     llvm::Value* pair = builder_.CreateBinaryIntrinsic(id, left, right);
     FailIf(builder_.CreateExtractValue(pair, 1), Error::overflow, where);
@@ -546,6 +553,12 @@ private:
       case K(Syntax::subtract): return Checked(llvm::Intrinsic::ssub_with_overflow, left, right, at);
       case K(Syntax::multiply): return Checked(llvm::Intrinsic::smul_with_overflow, left, right, at);
       case K(Syntax::divide): {
+        if (llvm::isa<llvm::ConstantInt>(left) && llvm::isa<llvm::ConstantInt>(right)) {
+          std::int64_t r = 0;
+          Checked::Outcome outcome = Checked::Divide(llvm::cast<llvm::ConstantInt>(left)->getSExtValue(),
+                                                     llvm::cast<llvm::ConstantInt>(right)->getSExtValue(), r);
+          return Folded(outcome, r, at);
+        }
         // The comparisons fold where an operand is a constant.
         FailIf(builder_.CreateICmpEQ(right, builder_.getInt64(0)), Error::divisionByZero, at);
         if (IsZero(right)) return builder_.getInt64(0);
@@ -553,12 +566,6 @@ private:
         llvm::Value* minusOne = builder_.CreateICmpEQ(right, builder_.getInt64(~std::uint64_t{0}));
         FailIf(IsZero(most) || IsZero(minusOne) ? builder_.getFalse() : builder_.CreateAnd(most, minusOne),
                Error::overflow, at);
-        if (llvm::isa<llvm::ConstantInt>(left) && llvm::isa<llvm::ConstantInt>(right)) {
-          auto n = static_cast<std::uint64_t>(llvm::cast<llvm::ConstantInt>(left)->getSExtValue());
-          std::int64_t d = llvm::cast<llvm::ConstantInt>(right)->getSExtValue();
-          // The most negative value over -1 has failed above; any value stands in for it.
-          return builder_.getInt64(d == -1 ? 0 - n : static_cast<std::uint64_t>(static_cast<std::int64_t>(n) / d));
-        }
         return builder_.CreateSDiv(left, right);
       }
       case K(Syntax::odd): return builder_.CreateTrunc(left, builder_.getInt1Ty());
