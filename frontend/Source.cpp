@@ -43,33 +43,48 @@ const char* Reason(const char* message) {
   return colon && colon[1] == ' ' ? colon + 2 : message;
 }
 
-// The whole input of `cid`, with a NUL after it. Blocks double, so a large
-// file is read in few steps; realloc moves large blocks without copying.
-bool ReadAll(ChanId cid, Source& source) {
+// A pipe or a device (`<(cat p.pl0)`, /dev/stdin, standard input from a
+// program) may never end (/dev/zero, `yes`): past the most that a
+// position's column can count, it is refused instead of taking all memory.
+// A regular file has the size it has.
+constexpr std::size_t mostFromAStream = std::size_t{1} << 32;
+
+// Everything that `read` gives (a count of bytes, 0 at the end; it throws
+// Runtime::Error on a failed read), in one block with a NUL after it. Blocks
+// double, so a large file is read in few steps; realloc moves large blocks
+// without copying.
+template <class Read>
+void ReadWhole(Read read, std::size_t most, Source& source) {
   std::size_t capacity = 64 * 1024, size = 0;
   char* text = static_cast<char*>(std::malloc(capacity));
   for (;;) {
     if (!text) throw Runtime::Error("out of storage reading %s", source.name);
-    std::size_t n = TextIO::ReadBytes(cid, text + size, capacity - size - 1);
+    std::size_t n = read(text + size, capacity - size - 1);
     size += n;
     if (n == 0) break;
     if (capacity - size - 1 == 0) {
-      capacity *= 2;
-      text = static_cast<char*>(std::realloc(text, capacity));
+      if (size >= most) {
+        std::free(text);
+        throw Runtime::Error("the source is larger than 4 GiB");
+      }
+      capacity = std::min(2 * capacity, most + 1);
+      char* larger = static_cast<char*>(std::realloc(text, capacity));
+      if (!larger) std::free(text);
+      text = larger;
     }
   }
   text[size] = '\0';
   source.text = text;
   source.size = size;
-  return true;
 }
 
-// A pipe or a device (`<(cat p.pl0)`, /dev/stdin) is a source like a file,
-// but the layer's files are regular ones only, so it is read here by its
-// descriptor. It may never end (/dev/zero): past the most that a position's
-// column can count, it is refused instead of taking all memory.
-constexpr std::size_t mostFromAStream = std::size_t{1} << 32;
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
 
+// A pipe or a device, which the layer's files (regular ones only) refuse, is
+// read here by its descriptor.
 bool ReadStream(const char* path, Source& source) {
   int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -82,48 +97,28 @@ bool ReadStream(const char* path, Source& source) {
     Complain("open", path, "Is a directory");
     return false;
   }
-  std::size_t capacity = 64 * 1024, size = 0;
-  char* text = static_cast<char*>(std::malloc(capacity));
-  const char* problem = nullptr;
-  while (!problem) {
-    if (!text) {
-      problem = "out of storage";
-      break;
-    }
-    ssize_t n = ::read(fd, text + size, capacity - size - 1);
-    if (n == 0) break;
-    if (n < 0) {
+  auto read = [fd](char* into, std::size_t room) -> std::size_t {
+    for (;;) {
+      ssize_t n = ::read(fd, into, room);
+      if (n >= 0) return static_cast<std::size_t>(n);
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {  // a descriptor left non-blocking: wait, as a file's read would
         pollfd wait{fd, POLLIN, 0};
         ::poll(&wait, 1, -1);
         continue;
       }
-      problem = std::strerror(errno);
-      break;
+      throw Runtime::Error("%s", std::strerror(errno));
     }
-    size += static_cast<std::size_t>(n);
-    if (capacity - size - 1 == 0) {
-      if (size >= mostFromAStream) {
-        problem = "the source is larger than 4 GiB";
-        break;
-      }
-      capacity = std::min(2 * capacity, mostFromAStream + 1);
-      char* larger = static_cast<char*>(std::realloc(text, capacity));
-      if (!larger) std::free(text);
-      text = larger;
-    }
+  };
+  bool done = true;
+  try {
+    ReadWhole(read, mostFromAStream, source);
+  } catch (const Runtime::Error& e) {
+    Complain("read", path, e.what());
+    done = false;
   }
   ::close(fd);
-  if (problem) {
-    std::free(text);
-    Complain("read", path, problem);
-    return false;
-  }
-  text[size] = '\0';
-  source.text = text;
-  source.size = size;
-  return true;
+  return done;
 }
 
 }  // namespace
@@ -143,8 +138,11 @@ bool LoadSource(const char* path, Source& source) {
       return false;
     }
   }
+  // Standard input is a stream unless it is a regular file; a file opened
+  // through the layer is one.
+  std::size_t most = fromConsole && !IsRegularFile(STDIN_FILENO) ? mostFromAStream : SIZE_MAX / 4;
   try {
-    ReadAll(cid, source);
+    ReadWhole([cid](char* into, std::size_t room) { return TextIO::ReadBytes(cid, into, room); }, most, source);
   } catch (const Runtime::Error& e) {
     Complain("read", source.name, Reason(e.what()));
     if (!fromConsole) SeqFile::Close(cid);
