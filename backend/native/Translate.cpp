@@ -28,10 +28,9 @@ bool IsZero(const llvm::Value* v) {
 }
 
 using Syntax::As;
+using Syntax::KindOf;
+using Syntax::NodeKind;
 using RunErrors::Error;
-
-// Kinds as numbers, for a switch: the tree adds kinds beyond Belvano's enumerators.
-constexpr std::uint32_t K(Belvano::Kind kind) { return static_cast<std::uint32_t>(kind); }
 
 std::string NameOf(const Syntax::Name* name) { return name ? std::string(name->text, name->length) : std::string(); }
 
@@ -58,7 +57,7 @@ public:
   std::uint64_t StackReserve() const {
     std::uint64_t bytes = 256 * 1024;
     for (const Procedure& p : procedures_)
-      if ((!p.recursive || p.size > partNodes) && p.node->head.kind != Syntax::program) {
+      if ((!p.recursive || p.size > partNodes) && KindOf(&p.node->head) != NodeKind::program) {
         std::uint64_t words = p.variables.size() + p.captures.size() + 4 * p.size + 32;
         bytes = words > (UINT64_MAX - bytes) / 8 ? UINT64_MAX : bytes + 8 * words;
       }
@@ -161,7 +160,7 @@ private:
   void Declare(std::size_t index) {
     const Procedure& p = procedures_[index];
     indexOf_[p.node] = index;
-    bool isProgram = p.node->head.kind == Syntax::program;
+    bool isProgram = KindOf(&p.node->head) == NodeKind::program;
     // A procedure gets the base of its frame on the machine's stack, then
     // the addresses of the variables it reaches.
     std::vector<llvm::Type*> params;
@@ -200,7 +199,7 @@ private:
     now_ = Emitting{};
     now_.function = f;
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
-    bool isProgram = p.node->head.kind == Syntax::program;
+    bool isProgram = KindOf(&p.node->head) == NodeKind::program;
     now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
     for (std::size_t i = 0; i < p.captures.size(); ++i)
       now_.addresses[p.captures[i]] = f->getArg(static_cast<unsigned>(i + 1));
@@ -299,7 +298,7 @@ private:
     Return back{std::move(now_), builder_.GetInsertBlock()};
     now_ = Emitting{};
     now_.function = f;
-    bool isProgram = procedure_->node->head.kind == Syntax::program;
+    bool isProgram = KindOf(&procedure_->node->head) == NodeKind::program;
     now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
     now_.frame = f->getArg(1);
     now_.captures = f->getArg(2);
@@ -360,7 +359,7 @@ private:
   // its own; a sequence's statements fill parts in turn, each called from
   // where the sequence is.
   void Statement(Belvano::Statement s) {
-    if (!Full() || s->kind == Syntax::compound) return StatementHere(s);
+    if (!Full() || KindOf(s) == NodeKind::compound) return StatementHere(s);
     Return back = OpenPart();
     StatementHere(s);
     ClosePart(back);
@@ -381,23 +380,28 @@ private:
 
   void StatementHere(Belvano::Statement s) {
     ++now_.nodes;
-    if (s->kind == Syntax::assign) {
-      auto* a = As<Syntax::AssignNode>(s);
-      builder_.CreateStore(Value(a->value), Address(a->target));
-    } else if (s->kind == Syntax::call) {
-      Call(*As<Syntax::CallNode>(s));
-    } else if (s->kind == Syntax::read) {
-      auto* r = As<Syntax::ReadNode>(s);
-      builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin)}), Address(r->target));
-    } else if (s->kind == Syntax::write) {
-      builder_.CreateCall(write_, {Value(As<Syntax::WriteNode>(s)->value)});
-    } else if (s->kind == Syntax::compound) {
-      Sequence(s->link1);
-    } else if (s->kind == Syntax::ifThen) {
-      If(*As<Syntax::ConditionalNode>(s));
-    } else if (s->kind == Syntax::whileDo) {
-      While(*As<Syntax::ConditionalNode>(s));
+    switch (KindOf(s)) {
+      case NodeKind::assign: {
+        auto* a = As<Syntax::AssignNode>(s);
+        builder_.CreateStore(Value(a->value), Address(a->target));
+        return;
+      }
+      case NodeKind::call: Call(*As<Syntax::CallNode>(s)); return;
+      case NodeKind::read: {
+        auto* r = As<Syntax::ReadNode>(s);
+        builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin)}), Address(r->target));
+        return;
+      }
+      case NodeKind::write: builder_.CreateCall(write_, {Value(As<Syntax::WriteNode>(s)->value)}); return;
+      case NodeKind::compound: Sequence(s->link1); return;
+      case NodeKind::ifThen: If(*As<Syntax::ConditionalNode>(s)); return;
+      case NodeKind::whileDo: While(*As<Syntax::ConditionalNode>(s)); return;
+      case NodeKind::none: return;  // the empty statement
+      case NodeKind::sequence:
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
     }
+    Syntax::Misplaced("a statement", KindOf(s));
   }
 
   void If(const Syntax::ConditionalNode& c) {
@@ -436,7 +440,7 @@ private:
   std::uint64_t StackWords() const {
     std::uint64_t largest = 0;
     for (const Procedure& p : procedures_)
-      if (p.node->head.kind != Syntax::program) largest = std::max(largest, p.height);
+      if (KindOf(&p.node->head) != NodeKind::program) largest = std::max(largest, p.height);
     return ::StackWords(procedures_.front().height, largest);
   }
 
@@ -490,12 +494,8 @@ private:
       steps.pop_back();
       Belvano::Expression e = step.e;
       if (!step.operandsDone) ++now_.nodes;
-      if (e->kind == Syntax::number) {
-        values.push_back(builder_.getInt64(static_cast<std::uint64_t>(Syntax::NumberValue(e))));
-        continue;
-      }
-      if (e->kind == Syntax::reference) {
-        values.push_back(Reference(*As<Syntax::ReferenceNode>(e)));
+      if (!Syntax::IsOperation(KindOf(e))) {
+        values.push_back(Operand(e));
         continue;
       }
       bool binary = e->link2 != Belvano::NoExpression();
@@ -513,12 +513,35 @@ private:
     return values.back();
   }
 
-  llvm::Value* Reference(const Syntax::ReferenceNode& r) {
-    Belvano::Declaration d = r.declaration;
-    if (d->kind == Syntax::constant)
-      return builder_.getInt64(static_cast<std::uint64_t>(As<Syntax::ConstantNode>(d)->value));
-    const auto* v = As<Syntax::VariableNode>(d);
-    return builder_.CreateAlignedLoad(i64_, Address(v), llvm::Align(8), NameOf(v->name));
+  // A number, or the value of a constant or a variable.
+  llvm::Value* Operand(Belvano::Expression e) {
+    switch (KindOf(e)) {
+      case NodeKind::number: return builder_.getInt64(static_cast<std::uint64_t>(Syntax::NumberValue(e)));
+      case NodeKind::reference: return Reference(As<Syntax::ReferenceNode>(e)->declaration);
+      case NodeKind::none:
+      case NodeKind::sequence:
+      SYNTAX_OPERATION_KINDS:
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_STATEMENT_KINDS: break;
+    }
+    Syntax::Misplaced("an operand", KindOf(e));
+  }
+
+  llvm::Value* Reference(Belvano::Declaration d) {
+    switch (KindOf(d)) {
+      case NodeKind::constant: return builder_.getInt64(static_cast<std::uint64_t>(As<Syntax::ConstantNode>(d)->value));
+      case NodeKind::variable: {
+        const auto* v = As<Syntax::VariableNode>(d);
+        return builder_.CreateAlignedLoad(i64_, Address(v), llvm::Align(8), NameOf(v->name));
+      }
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::procedure:
+      case NodeKind::program:
+      SYNTAX_STATEMENT_KINDS:
+      SYNTAX_EXPRESSION_KINDS: break;
+    }
+    Syntax::Misplaced("the declaration of a value", KindOf(d));
   }
 
   // A step on two constants: its value, after a report that the program
@@ -547,12 +570,12 @@ private:
 
   llvm::Value* Operation(Belvano::Expression e, llvm::Value* left, llvm::Value* right) {
     Belvano::Origin at = e->origin;
-    switch (K(e->kind)) {
-      case K(Syntax::negate): return Checked(llvm::Intrinsic::ssub_with_overflow, builder_.getInt64(0), left, at);
-      case K(Syntax::add): return Checked(llvm::Intrinsic::sadd_with_overflow, left, right, at);
-      case K(Syntax::subtract): return Checked(llvm::Intrinsic::ssub_with_overflow, left, right, at);
-      case K(Syntax::multiply): return Checked(llvm::Intrinsic::smul_with_overflow, left, right, at);
-      case K(Syntax::divide): {
+    switch (KindOf(e)) {
+      case NodeKind::negate: return Checked(llvm::Intrinsic::ssub_with_overflow, builder_.getInt64(0), left, at);
+      case NodeKind::add: return Checked(llvm::Intrinsic::sadd_with_overflow, left, right, at);
+      case NodeKind::subtract: return Checked(llvm::Intrinsic::ssub_with_overflow, left, right, at);
+      case NodeKind::multiply: return Checked(llvm::Intrinsic::smul_with_overflow, left, right, at);
+      case NodeKind::divide: {
         if (llvm::isa<llvm::ConstantInt>(left) && llvm::isa<llvm::ConstantInt>(right)) {
           std::int64_t r = 0;
           Checked::Outcome outcome = Checked::Divide(llvm::cast<llvm::ConstantInt>(left)->getSExtValue(),
@@ -568,16 +591,21 @@ private:
                Error::overflow, at);
         return builder_.CreateSDiv(left, right);
       }
-      case K(Syntax::odd): return builder_.CreateTrunc(left, builder_.getInt1Ty());
-      case K(Syntax::equal): return builder_.CreateICmpEQ(left, right);
-      case K(Syntax::notEqual): return builder_.CreateICmpNE(left, right);
-      case K(Syntax::less): return builder_.CreateICmpSLT(left, right);
-      case K(Syntax::lessOrEqual): return builder_.CreateICmpSLE(left, right);
-      case K(Syntax::greater): return builder_.CreateICmpSGT(left, right);
-      case K(Syntax::greaterOrEqual): return builder_.CreateICmpSGE(left, right);
-      default: break;
+      case NodeKind::odd: return builder_.CreateTrunc(left, builder_.getInt1Ty());
+      case NodeKind::equal: return builder_.CreateICmpEQ(left, right);
+      case NodeKind::notEqual: return builder_.CreateICmpNE(left, right);
+      case NodeKind::less: return builder_.CreateICmpSLT(left, right);
+      case NodeKind::lessOrEqual: return builder_.CreateICmpSLE(left, right);
+      case NodeKind::greater: return builder_.CreateICmpSGT(left, right);
+      case NodeKind::greaterOrEqual: return builder_.CreateICmpSGE(left, right);
+      case NodeKind::none:
+      case NodeKind::sequence:
+      case NodeKind::number:
+      case NodeKind::reference:
+      SYNTAX_DECLARATION_KINDS:
+      SYNTAX_STATEMENT_KINDS: break;
     }
-    return left;
+    Syntax::Misplaced("an operator", KindOf(e));
   }
 };
 
