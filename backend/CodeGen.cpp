@@ -1,8 +1,11 @@
 #include "backend/CodeGen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include "backend/FrameHeight.h"
 
 namespace CodeGen {
 namespace {
@@ -21,11 +24,14 @@ public:
     for (Syntax::Declaration item : Syntax::Items(block->head.link1)) Declaration(item);
     Patch(skip);
     Place(block);
-    code_.blocks.push_back({Here(), block->level});
+    std::size_t index = code_.blocks.size();
+    code_.blocks.push_back({Here(), block->level, 0});
     Emit(Op::INT, 0, block->frameSize);
     level_ = block->level;
+    deepest_ = 0;
     Statement(block->body);
     Emit(Op::OPR, 0, PCode::ret);
+    code_.blocks[index].height = block->frameSize + deepest_;
   }
 
 private:
@@ -63,6 +69,7 @@ private:
       }
       case NodeKind::call: Call(As<Syntax::CallNode>(s)); return;
       case NodeKind::read:
+        deepest_ = std::max(deepest_, FrameHeight::readWords);
         Failable(Emit(Op::OPR, 0, PCode::read), s->origin);
         Variable(Op::STO, As<Syntax::ReadNode>(s)->target);
         return;
@@ -107,6 +114,11 @@ private:
   // so the walk goes down the left operands by a loop; it recurses only into
   // right operands, whose depth the parentheses bound.
   void Expression(Syntax::Expression e) {
+    deepest_ = std::max(deepest_, FrameHeight::ExpressionWords(e));
+    Generate(e);
+  }
+
+  void Generate(Syntax::Expression e) {
     std::size_t base = spine_.size();
     while (Syntax::IsOperation(KindOf(e))) {
       spine_.push_back(e);
@@ -117,7 +129,7 @@ private:
       Syntax::Expression operation = spine_.back();
       spine_.pop_back();
       Opr opr = OprOf(operation);
-      if (opr.operation != PCode::negate && opr.operation != PCode::odd) Expression(operation->link2);
+      if (opr.operation != PCode::negate && opr.operation != PCode::odd) Generate(operation->link2);
       std::uint64_t index = Emit(Op::OPR, 0, opr.operation);
       if (opr.canFail) Failable(index, operation->origin);
     }
@@ -215,6 +227,7 @@ private:
   std::unordered_map<const Syntax::ProcedureNode*, Entry> entries_;
   std::vector<Syntax::Expression> spine_;  // operators whose left operand is being generated
   std::uint32_t level_ = 0;                // of the block whose body is being generated
+  std::uint64_t deepest_ = 0;              // the most words an expression of that body takes
 };
 
 }  // namespace

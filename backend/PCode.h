@@ -72,10 +72,12 @@ struct Origin {
   std::uint64_t where;
 };
 
-// A block: the index of its INT, and its static depth (0 for the program).
+// A block: the index of its INT, its static depth (0 for the program), and
+// the most words its frame fills (backend/FrameHeight.h).
 struct Block {
   std::uint64_t entry;
   std::uint32_t level;
+  std::uint64_t height;
 };
 
 struct Code {

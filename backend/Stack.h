@@ -1,7 +1,7 @@
 // The machine's stack, shared by both ways of running: one mapping of words,
 // touched only as calls go deep, and the height of every block's frame,
-// measured from the code once, so that a call can be checked once against
-// the room left.
+// which code generation gives with each block (backend/FrameHeight.h), so
+// that a call can be checked once against the room left.
 //
 // Word 0 is not used; the program's frame starts at word 1 and takes its own
 // height. Above it, room for calls nested 100,000 deep in the largest frame
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "backend/MappedArray.h"
 #include "backend/PCode.h"
 
 class Stack {
@@ -35,7 +34,6 @@ public:
 
 private:
   const PCode::Code& code_;
-  MappedArray<std::uint64_t> heights_;  // beside code_.blocks
   std::uint64_t capacity_;              // in words
   std::int64_t* words_;
   std::size_t bytes_;                   // of the mapping

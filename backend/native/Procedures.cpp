@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "backend/FrameHeight.h"
+
 namespace Native {
 namespace {
 
@@ -68,7 +70,7 @@ private:
         }
         case NodeKind::read:
           current_->variables.push_back(As<Syntax::ReadNode>(s)->target);
-          current_->depth = std::max<std::uint64_t>(current_->depth, 1);
+          current_->depth = std::max(current_->depth, FrameHeight::readWords);
           return;
         case NodeKind::write: Expression(As<Syntax::WriteNode>(s)->value); return;
         case NodeKind::call: current_->callees.push_back(indexOf_.at(As<Syntax::CallNode>(s)->callee)); return;
@@ -90,27 +92,26 @@ private:
     }
   }
 
-  void Expression(Belvano::Expression e) { current_->depth = std::max(current_->depth, Depth(e)); }
+  void Expression(Belvano::Expression e) {
+    current_->depth = std::max(current_->depth, FrameHeight::ExpressionWords(e));
+    Count(e);
+  }
 
-  // The machine's words for e on its stack: a binary operation holds its
-  // left operand while its right one is worked out. A long sum leans left,
-  // so the walk goes down left operands by a loop and recurses only into
-  // right ones, whose depth the parentheses bound.
-  std::uint64_t Depth(Belvano::Expression e) {
+  // The nodes of e and the variables it reads, in the order it reads them. A
+  // long sum leans left, so the walk goes down left operands by a loop and
+  // recurses only into right ones, whose depth the parentheses bound.
+  void Count(Belvano::Expression e) {
     std::size_t base = spine_.size();
-    while (Syntax::IsOperation(KindOf(e))) {
+    for (; Syntax::IsOperation(KindOf(e)); e = e->link1) {
       ++current_->size;
       spine_.push_back(e);
-      e = e->link1;
     }
     Leaf(e);
-    std::uint64_t depth = 1;
     while (spine_.size() > base) {
       Belvano::Expression operation = spine_.back();
       spine_.pop_back();
-      if (operation->link2 != Belvano::NoExpression()) depth = std::max(depth, 1 + Depth(operation->link2));
+      if (operation->link2 != Belvano::NoExpression()) Count(operation->link2);
     }
-    return depth;
   }
 
   void Leaf(Belvano::Expression e) {
