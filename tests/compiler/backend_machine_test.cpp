@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "TestsAsProgram.h"
+#include "backend/CheckedArithmetic.h"
 #include "backend/CodeGen.h"
 #include "backend/Machine.h"
 #include "backend/RunErrors.h"
@@ -389,6 +391,43 @@ void ExpectOutput(const Case& c) {
   Outcome o = RunEveryWay(Generate(c.source));
   EXPECT_EQ(o.out, c.expected);
   EXPECT_EQ(o.status, 0) << o.error;
+}
+
+// What the checked step `run` must give for the exact result `exact` (none:
+// a division by zero), worked out in 128 bits where nothing overflows.
+template <class Step>
+void ExpectStep(const std::string& name, Step run, std::optional<__int128> exact) {
+  using Checked::Outcome;
+  std::int64_t r = 0;
+  Outcome outcome = run(r);
+  if (!exact) {
+    EXPECT_TRUE(outcome == Outcome::divisionByZero) << name;
+    return;
+  }
+  bool fits = *exact >= min && *exact <= max;
+  EXPECT_TRUE(outcome == (fits ? Outcome::ok : Outcome::overflow)) << name;
+  if (fits && outcome == Outcome::ok) {
+    EXPECT_EQ(r, static_cast<std::int64_t>(*exact)) << name;
+  }
+}
+
+// The one definition that the machines and the native back end's folding of
+// constants share, on every pair of the 64-bit limits, -1, 0 and 1.
+TEST(CheckedArithmetic, EveryPairOfLimits) {
+  const std::int64_t limits[] = {min, max, -1, 0, 1};
+  for (std::int64_t a : limits) {
+    ExpectStep("-" + std::to_string(a), [&](std::int64_t& r) { return Checked::Negate(a, r); }, -__int128{a});
+    for (std::int64_t b : limits) {
+      std::string pair = std::to_string(a) + " " + std::to_string(b);
+      ExpectStep("+ " + pair, [&](std::int64_t& r) { return Checked::Add(a, b, r); }, __int128{a} + b);
+      ExpectStep("- " + pair, [&](std::int64_t& r) { return Checked::Subtract(a, b, r); }, __int128{a} - b);
+      ExpectStep("* " + pair, [&](std::int64_t& r) { return Checked::Multiply(a, b, r); }, __int128{a} * b);
+      ExpectStep("/ " + pair, [&](std::int64_t& r) { return Checked::Divide(a, b, r); },
+                 b == 0 ? std::nullopt : std::optional<__int128>(__int128{a} / b));
+    }
+  }
+  EXPECT_TRUE(Checked::ErrorOf(Checked::Outcome::overflow) == RunErrors::Error::overflow);
+  EXPECT_TRUE(Checked::ErrorOf(Checked::Outcome::divisionByZero) == RunErrors::Error::divisionByZero);
 }
 
 TEST(Superinstructions, ArithmeticAgreesInEveryMode) { ExpectOutput(ArithmeticInEveryMode()); }
