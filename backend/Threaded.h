@@ -93,7 +93,7 @@ static_assert(Variant(Form::JEqL, 1) == Form::JEqG && Variant(Form::JLeLL, 0b01)
 
 struct Program {
   MappedArray<Word> words;              // the instruction of p-code 0 first, a Halt last
-  MappedArray<std::int64_t> constants;  // the cells of constant operands; never moves once made
+  MappedArray<std::int64_t> constants;  // the cells of constant operands, which the words point into
   const Word* Entry() const noexcept { return words.data(); }
   const Word* Halt() const noexcept { return words.data() + words.size() - 1; }
 };

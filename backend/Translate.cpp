@@ -1,7 +1,8 @@
 // From p-code to the threaded form: one pass marks where jumps land, so that
 // no superinstruction swallows a landing place; a second picks, at each
-// instruction, the longest shape that fits and emits it; jumps are resolved
-// at the end, when the stream has stopped growing.
+// instruction, the longest shape that fits and emits it; jumps and the cells
+// of constants are resolved at the end, when the stream and the cells have
+// stopped growing.
 //
 // The jump that closes a while loop becomes a copy of the loop's condition
 // that goes back to the body while the condition holds and falls through out
@@ -71,19 +72,12 @@ public:
         landing_(in_.size() + 1) {}
 
   Program Translate() {
-    std::size_t literals = 0;
     for (std::uint64_t i = 0; i < in_.size(); ++i) {
       const PCode::Instruction& in = in_[i];
       if (in.op == Op::JMP || in.op == Op::JPC) Land(in.address);
       if (in.op == Op::CAL) Land(in.address + 1);  // a call goes past its callee's INT
-      if (in.op == Op::LIT) ++literals;
-      if (std::uint64_t jpc = LoopCondition(i)) {
-        Land(static_cast<std::int64_t>(jpc + 1));
-        // The copy of the condition takes cells for its constants again.
-        for (auto k = static_cast<std::uint64_t>(in.address); k < jpc; ++k) literals += in_[k].op == Op::LIT;
-      }
+      if (std::uint64_t jpc = LoopCondition(i)) Land(static_cast<std::int64_t>(jpc + 1));
     }
-    out_.constants.Reserve(literals);
     for (std::uint64_t i = 0; i < in_.size();) {
       if (landing_[i]) landings_.push_back({i, out_.words.size()});
       while (nextBlock_ < code_.blocks.size() && code_.blocks[nextBlock_].entry <= i)
@@ -92,11 +86,13 @@ public:
     }
     Emit(Form::Halt, {});
     for (const Fixup& f : fixups_) out_.words[f.word].target = out_.words.data() + PlaceOf(f.index);
+    FillConstantCells();
     return std::move(out_);
   }
 
 private:
   static constexpr std::uint64_t none = UINT64_MAX;
+  static constexpr std::size_t noWord = SIZE_MAX;
 
   struct Landing {
     std::uint64_t index;  // of a p-code instruction where something lands
@@ -105,6 +101,16 @@ private:
   struct Fixup {
     std::size_t word;     // that holds a target
     std::uint64_t index;  // the p-code instruction it goes to
+  };
+  // An operand as Emit takes it: a word, or one that is filled in at the end
+  // (a constant's word holds the constant until then).
+  struct Slot {
+    enum Later : std::uint8_t { nothing, target, cell };
+    Slot(Word w) : word(w) {}  // implicit: most operands are plain words
+    Slot(Later l, std::uint64_t i) : later(l), index(i) {}
+    Word word{};
+    Later later = nothing;
+    std::uint64_t index = 0;  // the p-code instruction a target goes to
   };
 
   // Emits the translation of the instructions from `i` on; returns how many it took.
@@ -264,12 +270,11 @@ private:
     Word height = Count(stack_.HeightOf(entry));
     Word frame = Count(static_cast<std::uint64_t>(in_[entry].address));
     Word origin = Origin(i);
-    std::size_t at = out_.words.size();
+    Slot callee{Slot::target, entry + 1};
     if (in.level <= 1)
-      Emit(in.level == 0 ? Form::Cal0 : Form::Cal1, {origin, height, frame, Word{}});
+      Emit(in.level == 0 ? Form::Cal0 : Form::Cal1, {origin, height, frame, callee});
     else
-      Emit(Form::CalN, {origin, height, frame, Word{}, Count(in.level)});
-    fixups_.push_back({at + 4, entry + 1});
+      Emit(Form::CalN, {origin, height, frame, callee, Count(in.level)});
   }
 
   // What the instruction at `i` gives as an operand: a LIT, or a LOD of the
@@ -305,15 +310,17 @@ private:
   static unsigned Modes(Operand a, Operand b) { return Modes(a) << 1 | Modes(b); }
   static unsigned Modes(Operand a, Operand b, Operand c) { return Modes(a) << 2 | Modes(b, c); }
 
-  Word Cell(Operand a) {
+  Slot Cell(Operand a) {
     Word w;
     if (a.kind == Operand::local) {
       w.offset = a.value;
     } else if (a.kind == Operand::global) {
       w.cell = globals_ + a.value;
     } else {
-      out_.constants.push_back(a.value);  // reserved: earlier cells stay where they are
-      w.cell = &out_.constants.back();
+      w.value = a.value;
+      Slot constant(w);
+      constant.later = Slot::cell;
+      return constant;
     }
     return w;
   }
@@ -350,24 +357,41 @@ private:
     return w;
   }
   // The target of the jump at `i`, filled in at the end.
-  Word Target(std::uint64_t i) {
-    pendingTarget_ = i == turned_ ? i + 1 : static_cast<std::uint64_t>(in_[i].address);
-    hasTarget_ = true;
-    return Word{};
+  Slot Target(std::uint64_t i) const {
+    return {Slot::target, i == turned_ ? i + 1 : static_cast<std::uint64_t>(in_[i].address)};
   }
 
-  void Emit(Form form, std::initializer_list<Word> operands) {
+  void Emit(Form form, std::initializer_list<Slot> operands) {
     std::size_t at = out_.words.size();
     Word h;
     h.handler = handlers_[static_cast<std::size_t>(form)];
     out_.words.push_back(h);
-    for (Word w : operands) out_.words.push_back(w);
-    if (hasTarget_) {  // a jump's target is its last operand
-      fixups_.push_back({out_.words.size() - 1, pendingTarget_});
-      hasTarget_ = false;
+    for (const Slot& s : operands) {
+      Word w = s.word;
+      if (s.later == Slot::target) fixups_.push_back({out_.words.size(), s.index});
+      if (s.later == Slot::cell) {  // its cell now, its address at the end
+        out_.constants.push_back(s.word.value);
+        w.count = lastConstantWord_;
+        lastConstantWord_ = out_.words.size();
+      }
+      out_.words.push_back(w);
     }
     if (out_.words.size() - at != Length(form))
       throw Runtime::Error("translation: form %u has %zu words", static_cast<unsigned>(form), out_.words.size() - at);
+  }
+
+  // The cells move while they grow, so their addresses wait for the end.
+  // Until then the words of constant operands are a chain from the last back
+  // to the first, each holding the place of the one before: Emit makes each
+  // one's cell as it emits the word, so the chain meets the cells in the
+  // reverse of their order and needs no storage of its own.
+  void FillConstantCells() {
+    std::int64_t* cell = out_.constants.end();
+    for (std::size_t word = lastConstantWord_; word != noWord;) {
+      std::size_t before = out_.words[word].count;
+      out_.words[word].cell = --cell;
+      word = before;
+    }
   }
 
   void Land(std::int64_t index) {
@@ -395,8 +419,7 @@ private:
   std::uint32_t level_ = 0;  // of the block whose code is being translated
   std::size_t nextOrigin_ = 0;
   std::uint64_t turned_ = none;  // the JPC of the loop condition being copied, turned round
-  std::uint64_t pendingTarget_ = 0;
-  bool hasTarget_ = false;
+  std::size_t lastConstantWord_ = noWord;  // the chain's head
 };
 
 }  // namespace
