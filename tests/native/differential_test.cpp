@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,43 @@ TEST_P(ConstantOperands, FailWhereReached) {
 
 INSTANTIATE_TEST_SUITE_P(Constants, ConstantOperands, ::testing::ValuesIn(constantCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each operator on every pair of the 64-bit limits, -1, 0 and 1: worked out
+// by native code on constants and on variables, and by the machine. What
+// overflows or divides by zero fails at the operator, one program a pair.
+std::string Limit(std::int64_t v) {
+  if (v == INT64_MIN) return "(0 - 9223372036854775807 - 1)";
+  return v < 0 ? "(0 - " + std::to_string(-v) + ")" : std::to_string(v);
+}
+
+class Limits : public ::testing::TestWithParam<char> {};
+
+TEST_P(Limits, EveryPairAgrees) {
+  const char op = GetParam();
+  const std::int64_t limits[] = {INT64_MIN, INT64_MAX, -1, 0, 1};
+  std::string body, out;
+  for (std::int64_t a : limits)
+    for (std::int64_t b : limits) {
+      __int128 exact = op == '+' ? __int128{a} + b : op == '-' ? __int128{a} - b : op == '*' ? __int128{a} * b : 0;
+      if (op == '/' && b != 0) exact = __int128{a} / b;
+      std::string expression = Limit(a) + " " + op + " " + Limit(b);
+      if ((op == '/' && b == 0) || exact < INT64_MIN || exact > INT64_MAX) {
+        SCOPED_TRACE(expression);
+        const char* message = op == '/' && b == 0 ? "division by zero" : "integer overflow";
+        std::string error = sourceFile + ":2:" + std::to_string(6 + Limit(a).size()) + ": run-time error: " + message;
+        ExpectAll(Expected("", error + "\n", programs::runErrorStatus),
+                  RunThreeWays("begin\n  ! " + expression + "\nend.\n", ""));
+        continue;
+      }
+      body += "  ! " + expression + "; x := " + Limit(a) + "; y := " + Limit(b) + "; ! x " + op + " y;\n";
+      out += std::to_string(static_cast<std::int64_t>(exact)) + "\n" + std::to_string(static_cast<std::int64_t>(exact)) + "\n";
+    }
+  ExpectAll(Expected(out, "", 0), RunThreeWays("var x, y;\nbegin\n" + body + "  x := 0\nend.\n", ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, Limits, ::testing::Values('+', '-', '*', '/'), [](const auto& info) {
+  return std::string(info.param == '+' ? "add" : info.param == '-' ? "subtract" : info.param == '*' ? "multiply" : "divide");
+});
 
 class RandomPrograms : public ::testing::TestWithParam<int> {};
 
