@@ -65,7 +65,6 @@ private:
     return whole;
   }
 
-private:
   char buffer_[64 * 1024];
   std::size_t used_ = 0;
   int problem_ = 0;  // errno of the failed write
