@@ -84,17 +84,26 @@ private:
   std::string path_;
 };
 
-void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>& pieces, const std::string& output) {
-  // Within the executable every symbol is the program's own, so no access
-  // needs to go through a table.
+// Within the executable every symbol is the program's own, so no access
+// needs to go through a table.
+void MakeLocal(llvm::Module& module) {
   for (llvm::Function& f : module) f.setDSOLocal(true);
   for (llvm::GlobalVariable& g : module.globals()) g.setDSOLocal(true);
+}
+
+// The batches of long bodies compile a few at once, as they come.
+constexpr unsigned batchThreads = 4;
+
+// `objects` are those of the batches, which the module's own join.
+void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>& pieces,
+           std::vector<llvm::SmallVector<char, 0>> objects, const std::string& output) {
+  MakeLocal(module);
   std::size_t instructions = 0;
   for (const llvm::Function& f : module) instructions += f.getInstructionCount();
-  std::vector<llvm::SmallVector<char, 0>> objects;
   std::size_t parts = std::min<std::size_t>(Native::Processors(), instructions / Native::partSize);
   if (parts > 1 && pieces.size() > 1) {
-    objects = Native::CompileInParts(module, pieces, static_cast<unsigned>(parts));
+    for (auto& object : Native::CompileInParts(module, pieces, static_cast<unsigned>(parts)))
+      objects.push_back(std::move(object));
   } else {
     auto machine = Native::BuildTarget();
     Native::Optimise(module, *machine);
@@ -143,14 +152,26 @@ void Body() {
     Native::InitialiseTarget();
     auto context = std::make_unique<llvm::LLVMContext>();
     std::vector<std::vector<llvm::Function*>> pieces;
-    auto module = Native::Translate(*program, source.name, *context, &pieces);
-    if (request.command == Command::build) {
-      Build(*module, pieces, output);
-    } else if (request.command == Command::code) {
-      ShowIr(*module);
+    if (request.command == Command::code) {
+      ShowIr(*Native::Translate(*program, source.name, *context, &pieces));
     } else {
-      RunErrors::SetSourceName(source.name);
-      Native::RunInJit(std::move(module), std::move(context));
+      // A long body's parts go to be compiled as they are done, so that the
+      // program's IR is never held whole.
+      bool build = request.command == Command::build;
+      unsigned threads = std::min(Native::Processors(), batchThreads);
+      Native::BatchCompiler batches(build ? Native::BuildTarget : Native::JitTarget, threads);
+      auto compile = [&](llvm::Module& batch) {
+        if (build) MakeLocal(batch);
+        batches.Add(batch);
+      };
+      auto module = Native::Translate(*program, source.name, *context, &pieces, compile);
+      auto objects = batches.Finish();
+      if (build) {
+        Build(*module, pieces, std::move(objects), output);
+      } else {
+        RunErrors::SetSourceName(source.name);
+        Native::RunInJit(std::move(module), std::move(context), std::move(objects));
+      }
     }
   } catch (const std::runtime_error& e) {
     Stop(e.what(), ExitStatus::failed);

@@ -185,6 +185,54 @@ void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByN
 
 }  // namespace
 
+BatchCompiler::~BatchCompiler() {
+  for (auto& job : running_) job->thread.join();
+}
+
+void BatchCompiler::Compile(Job& job) const {
+  try {
+    llvm::LLVMContext context;
+    llvm::MemoryBufferRef buffer(llvm::StringRef(job.bitcode.data(), job.bitcode.size()), "batch");
+    auto read = llvm::parseBitcodeFile(buffer, context);
+    if (!read) throw std::runtime_error("internal error: a batch does not read: " + llvm::toString(read.takeError()));
+    llvm::SmallVector<char, 0>().swap(job.bitcode);
+    auto machine = target_();
+    Optimise(**read, *machine);
+    EmitObject(**read, *machine, job.object);
+  } catch (...) {
+    job.problem = std::current_exception();
+  }
+}
+
+void BatchCompiler::Collect() {
+  std::unique_ptr<Job> job = std::move(running_.front());
+  running_.pop_front();
+  if (job->thread.joinable()) job->thread.join();
+  if (job->problem && !problem_) problem_ = job->problem;
+  objects_.push_back(std::move(job->object));
+}
+
+void BatchCompiler::Add(const llvm::Module& module) {
+  if (running_.size() >= threads_) Collect();
+  auto job = std::make_unique<Job>();
+  {
+    llvm::raw_svector_ostream out(job->bitcode);
+    llvm::WriteBitcodeToFile(module, out);
+  }
+  Job& added = *running_.emplace_back(std::move(job));
+  try {
+    added.thread = std::thread([this, &added] { Compile(added); });
+  } catch (const std::system_error&) {
+    Compile(added);  // no thread to be had: here, then
+  }
+}
+
+std::vector<llvm::SmallVector<char, 0>> BatchCompiler::Finish() {
+  while (!running_.empty()) Collect();
+  if (problem_) std::rethrow_exception(problem_);
+  return std::move(objects_);
+}
+
 std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
                                                        const std::vector<std::vector<llvm::Function*>>& pieces,
                                                        unsigned parts) {

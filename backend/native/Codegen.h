@@ -2,7 +2,11 @@
 // the object file.
 #pragma once
 
+#include <algorithm>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "llvm/ADT/SmallVector.h"
@@ -48,5 +52,41 @@ unsigned Processors();
 std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
                                                        const std::vector<std::vector<llvm::Function*>>& pieces,
                                                        unsigned parts);
+
+// Compiles modules as they come, a few at once, each read from its bitcode
+// into a context of its own in a thread, as a partition is (see
+// CompileInParts), and gives one object for each. The module handed in is
+// written out at once and may go; at most `threads` are compiled at a time,
+// and Add waits for the oldest beyond that, so that the IR held at once is a
+// few modules' whatever the program's size.
+class BatchCompiler {
+public:
+  using Target = std::unique_ptr<llvm::TargetMachine> (*)();
+  BatchCompiler(Target target, unsigned threads) : target_(target), threads_(std::max(threads, 1u)) {}
+  BatchCompiler(const BatchCompiler&) = delete;
+  BatchCompiler& operator=(const BatchCompiler&) = delete;
+  ~BatchCompiler();
+
+  void Add(const llvm::Module& module);
+  // Every module's object, in the order they came; throws the first
+  // problem of any.
+  std::vector<llvm::SmallVector<char, 0>> Finish();
+
+private:
+  struct Job {
+    llvm::SmallVector<char, 0> bitcode;
+    llvm::SmallVector<char, 0> object;
+    std::exception_ptr problem;
+    std::thread thread;
+  };
+  void Compile(Job& job) const;
+  void Collect();  // waits for the oldest job
+
+  Target target_;
+  unsigned threads_;
+  std::deque<std::unique_ptr<Job>> running_;
+  std::vector<llvm::SmallVector<char, 0>> objects_;
+  std::exception_ptr problem_;
+};
 
 }  // namespace Native

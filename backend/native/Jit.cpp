@@ -9,6 +9,7 @@
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/Support/Error.h"
+#include "llvm/Support/SmallVectorMemoryBuffer.h"
 
 namespace Native {
 namespace {
@@ -23,9 +24,7 @@ void Must(llvm::Error error, const char* what) {
   if (error) throw std::runtime_error(std::string("internal error: ") + what + ": " + llvm::toString(std::move(error)));
 }
 
-}  // namespace
-
-void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context) {
+llvm::orc::JITTargetMachineBuilder MachineBuilder() {
   auto builder = Must(llvm::orc::JITTargetMachineBuilder::detectHost(), "no target for this machine");
   builder.setCodeGenOptLevel(llvm::CodeGenOpt::Default);
   // The JIT's default, the large code model, reaches every address through
@@ -33,6 +32,16 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
   // small model's direct calls and addresses serve, as in a built program.
   builder.setCodeModel(llvm::CodeModel::Small);
   builder.setRelocationModel(llvm::Reloc::PIC_);
+  return builder;
+}
+
+}  // namespace
+
+std::unique_ptr<llvm::TargetMachine> JitTarget() { return Must(MachineBuilder().createTargetMachine(), "no target machine"); }
+
+void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
+              std::vector<llvm::SmallVector<char, 0>> objects) {
+  auto builder = MachineBuilder();
   auto machine = Must(builder.createTargetMachine(), "no target machine");
   Optimise(*module, *machine);
 
@@ -53,6 +62,9 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
       {mangle("memmove"), llvm::JITEvaluatedSymbol::fromPointer(&::memmove, flags)},
   };
   Must(jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(runtime))), "runtime symbols");
+  for (auto& object : objects)
+    Must(jit->addObjectFile(std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "batch", false)),
+         "adding the program");
   Must(jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))), "adding the program");
   auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
   auto stackWords = Must(jit->lookup("korvel_stack_words"), "compiling the program");

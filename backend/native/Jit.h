@@ -3,14 +3,22 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Target/TargetMachine.h"
 
 namespace Native {
 
+// The machine that the JIT compiles for: this one's processor.
+std::unique_ptr<llvm::TargetMachine> JitTarget();
+
 // The module comes unoptimised from Translate; it is optimised for this
-// machine's processor, compiled and run. Returns when the program ends.
-void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context);
+// machine's processor, compiled and run with the objects that were compiled
+// apart for JitTarget (see BatchCompiler). Returns when the program ends.
+void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
+              std::vector<llvm::SmallVector<char, 0>> objects = {});
 
 }  // namespace Native

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "backend/CheckedArithmetic.h"
@@ -36,8 +38,8 @@ std::string NameOf(const Syntax::Name* name) { return name ? std::string(name->t
 
 class Translator {
 public:
-  Translator(llvm::LLVMContext& context, llvm::Module& module)
-      : context_(context), module_(module), builder_(context), i64_(llvm::Type::getInt64Ty(context)) {
+  Translator(llvm::LLVMContext& context, llvm::Module& module, const Batch& batch)
+      : context_(context), module_(module), builder_(context), i64_(llvm::Type::getInt64Ty(context)), batch_(batch) {
     llvm::MDBuilder md(context);
     unlikely_ = md.createBranchWeights(1, 1u << 20);
     stackPointerName_ = llvm::MDNode::get(context, {llvm::MDString::get(context, "rsp")});
@@ -76,6 +78,7 @@ public:
     for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
     parts_.resize(procedures_.size());
     for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
+    if (!done_.empty()) Flush();
   }
 
   // The procedures come each before those it declares, so a piece starts at
@@ -88,7 +91,7 @@ public:
       pieces.back().push_back(functions_[i]);
     }
     for (const auto& parts : parts_)
-      for (llvm::Function* f : parts) pieces.push_back({f});
+      for (llvm::Function* f : parts) pieces.push_back({f});  // those still here
     return pieces;
   }
 
@@ -99,6 +102,8 @@ private:
   llvm::Type* i64_;
   llvm::MDNode* unlikely_;
   llvm::MDNode* stackPointerName_;
+  const Batch& batch_;
+  std::vector<llvm::Function*> done_;  // parts done and not yet handed to batch_
 
   llvm::Function* write_ = nullptr;
   llvm::Function* read_ = nullptr;
@@ -309,9 +314,81 @@ private:
 
   void ClosePart(Return& back) {
     builder_.CreateRetVoid();
+    if (batch_) done_.push_back(now_.function);
     now_ = std::move(back.caller);
     builder_.SetInsertPoint(back.block);
     ++now_.nodes;
+    if (done_.size() >= batchParts) Flush();
+  }
+
+  // The parts in a batch: few enough that a batch's IR is small beside the
+  // program's, enough that a module's own cost is small beside its work.
+  static constexpr std::size_t batchParts = 2;
+
+  // A definition that another module reaches: external, under a name that
+  // no C name can take.
+  static void Share(llvm::GlobalValue& v) {
+    if (!v.hasLocalLinkage()) return;
+    v.setLinkage(llvm::GlobalValue::ExternalLinkage);
+    v.setName("korvel.local." + v.getName());
+  }
+
+  // A declaration in `into` of `v`, which another module defines or declares.
+  static llvm::GlobalValue* DeclareIn(llvm::Module& into, const llvm::GlobalValue& v) {
+    llvm::GlobalValue* d;
+    if (const auto* f = llvm::dyn_cast<llvm::Function>(&v)) {
+      auto* declared = llvm::Function::Create(f->getFunctionType(), llvm::GlobalValue::ExternalLinkage, f->getName(), into);
+      declared->copyAttributesFrom(f);
+      d = declared;
+    } else {
+      const auto& g = llvm::cast<llvm::GlobalVariable>(v);
+      auto* declared = new llvm::GlobalVariable(into, g.getValueType(), g.isConstant(), llvm::GlobalValue::ExternalLinkage,
+                                                nullptr, g.getName());
+      declared->copyAttributesFrom(&g);
+      d = declared;
+    }
+    if (d->getName() != v.getName()) throw std::logic_error("internal error: a batch's name is taken: " + v.getName().str());
+    return d;
+  }
+
+  // Moves the parts done into a module of their own and hands it to batch_.
+  // A part calls only the parts opened within it, which were done before
+  // it, so no function left here is called from a batch handed on.
+  void Flush() {
+    llvm::Module batch(module_.getModuleIdentifier(), context_);
+    batch.setSourceFileName(module_.getSourceFileName());
+    const std::unordered_set<const llvm::Function*> moving(done_.begin(), done_.end());
+    std::vector<llvm::GlobalValue*> reached;
+    std::unordered_set<const llvm::GlobalValue*> seen;
+    for (llvm::Function* f : done_)
+      for (llvm::BasicBlock& b : *f)
+        for (llvm::Instruction& i : b)
+          for (llvm::Value* operand : i.operands())
+            if (auto* v = llvm::dyn_cast<llvm::GlobalValue>(operand))
+              if (!moving.count(llvm::dyn_cast<llvm::Function>(v)) && seen.insert(v).second) reached.push_back(v);
+    for (llvm::GlobalValue* v : reached) Share(*v);
+    for (llvm::Function* f : done_) {
+      Share(*f);
+      f->removeFromParent();
+      batch.getFunctionList().push_back(f);
+    }
+    auto outside = [&](llvm::Use& u) {
+      auto* i = llvm::dyn_cast<llvm::Instruction>(u.getUser());
+      return !i || i->getModule() != &batch;
+    };
+    for (llvm::Function* f : done_) f->replaceUsesWithIf(DeclareIn(module_, *f), outside);
+    for (llvm::GlobalValue* v : reached) {
+      auto inBatch = [&](llvm::Use& u) {
+        auto* i = llvm::dyn_cast<llvm::Instruction>(u.getUser());
+        return i && i->getModule() == &batch;
+      };
+      v->replaceUsesWithIf(DeclareIn(batch, *v), inBatch);
+    }
+    for (auto& parts : parts_)
+      parts.erase(std::remove_if(parts.begin(), parts.end(), [&](llvm::Function* f) { return moving.count(f); }),
+                  parts.end());
+    done_.clear();
+    batch_(batch);
   }
 
   void SharedReport() {
@@ -612,9 +689,10 @@ private:
 }  // namespace
 
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
-                                        llvm::LLVMContext& context, std::vector<std::vector<llvm::Function*>>* pieces) {
+                                        llvm::LLVMContext& context, std::vector<std::vector<llvm::Function*>>* pieces,
+                                        const Batch& batch) {
   auto module = std::make_unique<llvm::Module>(sourceName, context);
-  Translator translator(context, *module);
+  Translator translator(context, *module, batch);
   translator.Program(program);
   if (pieces) *pieces = translator.Pieces();
   new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,

@@ -3,6 +3,7 @@
 // written out as a branch to a call of korvel_fail.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,8 +22,18 @@ namespace Native {
 // `pieces`, when given, gets the functions in the groups that may be
 // compiled apart: the program's block alone, then each procedure that the
 // program declares with all that it declares.
+//
+// `batch`, when given, gets the parts of long bodies (see Translator) as
+// they are done, a few at a time, each batch moved into a module of its own
+// in the same context, which is gone when `batch` returns: the IR held at
+// once is then a batch and the bodies being emitted, not the program. What
+// a batch reaches of the module, and what the module reaches of a batch, is
+// external under a name that no C name can take (korvel.local.NAME); the
+// module keeps a declaration of each batch's functions.
+using Batch = std::function<void(llvm::Module&)>;
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context,
-                                        std::vector<std::vector<llvm::Function*>>* pieces = nullptr);
+                                        std::vector<std::vector<llvm::Function*>>* pieces = nullptr,
+                                        const Batch& batch = {});
 
 }  // namespace Native
