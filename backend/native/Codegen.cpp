@@ -149,6 +149,25 @@ OwnerByName PlaceDefinitions(llvm::Module& module, const PartOf& partOf) {
   return ownerByName;
 }
 
+llvm::SmallVector<char, 0> BitcodeOf(const llvm::Module& module) {
+  llvm::SmallVector<char, 0> bitcode;
+  llvm::raw_svector_ostream out(bitcode);
+  llvm::WriteBitcodeToFile(module, out);
+  return bitcode;
+}
+
+// A thread that does `work`, or, when no thread is to be had, `work` done
+// here and a thread that is not joinable.
+template <class Work>
+std::thread ThreadFor(Work work) {
+  try {
+    return std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+    return std::thread();
+  }
+}
+
 // One partition: the module read into a context of its own, lazily, with
 // the bodies of its own functions alone, optimised and emitted.
 void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByName& ownerByName, unsigned part,
@@ -186,7 +205,8 @@ void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByN
 }  // namespace
 
 BatchCompiler::~BatchCompiler() {
-  for (auto& job : running_) job->thread.join();
+  for (auto& job : running_)
+    if (job->thread.joinable()) job->thread.join();
 }
 
 void BatchCompiler::Compile(Job& job) const {
@@ -215,16 +235,9 @@ void BatchCompiler::Collect() {
 void BatchCompiler::Add(const llvm::Module& module) {
   if (running_.size() >= threads_) Collect();
   auto job = std::make_unique<Job>();
-  {
-    llvm::raw_svector_ostream out(job->bitcode);
-    llvm::WriteBitcodeToFile(module, out);
-  }
+  job->bitcode = BitcodeOf(module);
   Job& added = *running_.emplace_back(std::move(job));
-  try {
-    added.thread = std::thread([this, &added] { Compile(added); });
-  } catch (const std::system_error&) {
-    Compile(added);  // no thread to be had: here, then
-  }
+  added.thread = ThreadFor([this, &added] { Compile(added); });
 }
 
 std::vector<llvm::SmallVector<char, 0>> BatchCompiler::Finish() {
@@ -238,11 +251,7 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
                                                        unsigned parts) {
   parts = static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, pieces.size()));
   const OwnerByName ownerByName = PlaceDefinitions(module, Partition(pieces, parts));
-  llvm::SmallVector<char, 0> bitcode;
-  {
-    llvm::raw_svector_ostream out(bitcode);
-    llvm::WriteBitcodeToFile(module, out);
-  }
+  const llvm::SmallVector<char, 0> bitcode = BitcodeOf(module);
 
   std::vector<llvm::SmallVector<char, 0>> objects(parts);
   std::vector<std::exception_ptr> problems(parts);
@@ -254,15 +263,10 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
     }
   };
   std::vector<std::thread> threads;
-  for (unsigned part = 1; part < parts; ++part) {
-    try {
-      threads.emplace_back(compile, part);
-    } catch (const std::system_error&) {
-      compile(part);  // no thread to be had: here, then
-    }
-  }
+  for (unsigned part = 1; part < parts; ++part) threads.push_back(ThreadFor([&compile, part] { compile(part); }));
   compile(0);
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    if (t.joinable()) t.join();
   for (const std::exception_ptr& p : problems)
     if (p) std::rethrow_exception(p);
   return objects;
