@@ -7,6 +7,8 @@
 #include "backend/Listing.h"
 #include "backend/Machine.h"
 #include "backend/RunErrors.h"
+#include "backend/Symbols.h"
+#include "backend/Trace.h"
 #include "driver/CommandLine.h"
 #include "driver/Companion.h"
 #include "frontend/Compiler.h"
@@ -61,7 +63,14 @@ void Body() {
     case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
     default:
       RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(Compiled(source)), request.trace != CommandLine::Trace::off);
+      if (request.trace != CommandLine::Trace::off) {  // on the plain machine, which names what it shows
+        PCode::Symbols symbols;
+        PCode::Code code = CodeGen::Generate(Compiled(source), &symbols);
+        Trace::Run(code, symbols,
+                   request.trace == CommandLine::Trace::lines ? Trace::Kind::lines : Trace::Kind::instructions);
+        break;
+      }
+      Machine::Run(CodeGen::Generate(Compiled(source)), false);
   }
   Leave(ExitStatus::done);
 }
