@@ -310,7 +310,12 @@ std::optional<Watch> Session::WatchVariable(std::string_view name, std::size_t f
   for (const Scope& scope : Scopes(frame))
     for (const Variable& x : scope.variables)
       if (x.address == v->address) holder = scope.block == s.map.programBlock() ? 0 : scope.base;
-  Watch w{s.nextWatch++, std::string(name), v->address, holder, v->value};
+  return WatchWord(name, v->address, holder);
+}
+
+Watch Session::WatchWord(std::string_view name, std::uint64_t address, std::uint64_t frame) {
+  State& s = *state_;
+  Watch w{s.nextWatch++, std::string(name), address, frame, Word(address)};
   s.watches.push_back(w);
   return w;
 }
@@ -393,10 +398,15 @@ bool Session::Assign(std::string_view name, std::int64_t value, std::size_t fram
       *problem = v ? "'" + std::string(name) + "' is a constant" : "no variable named '" + std::string(name) + "' here";
     return false;
   }
-  state_->machine.Words()[v->address] = value;
-  for (Watch& w : state_->watches)
-    if (w.address == v->address) w.value = value;
+  SetWord(v->address, value);
   return true;
+}
+
+void Session::SetWord(std::uint64_t address, std::int64_t value) {
+  if (address == 0 || address >= state_->machine.Capacity()) return;
+  state_->machine.Words()[address] = value;
+  for (Watch& w : state_->watches)  // the debugger's own change is no news
+    if (w.address == address) w.value = value;
 }
 
 Value Session::Evaluate(std::string_view expression, std::size_t frame) const {
