@@ -169,7 +169,8 @@ public:
   // What the program is at.
   Registers registers() const noexcept;
   Position Here() const;
-  std::vector<Frame> Frames() const;
+  // The innermost `most` frames.
+  std::vector<Frame> Frames(std::size_t most = SIZE_MAX) const;
   std::vector<Scope> Scopes(std::size_t frame) const;
   // The innermost declaration of `name` seen from `frame`.
   std::optional<Variable> Find(std::string_view name, std::size_t frame) const;
