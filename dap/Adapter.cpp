@@ -1,5 +1,6 @@
 #include "dap/Adapter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -44,6 +45,14 @@ struct Program {
   PCode::Code code;
   PCode::Symbols symbols;
   std::unique_ptr<Debugger::Session> session;
+  std::optional<std::string> input;  // from a file, given again at each restart; none: typed in the console
+
+  void Begin() {
+    session->Restart();
+    if (!input) return;
+    session->Input(*input);
+    session->EndInput();
+  }
 };
 
 std::string Canonical(const std::string& path) {
@@ -152,6 +161,12 @@ struct Adapter::State {
     if (command == "disconnect" || command == "terminate") return End(r, command == "terminate");
     if (command == "threads") return Respond(r, {{"threads", {{{"id", threadId}, {"name", "PL/0 program"}}}}});
     if (command == "setExceptionBreakpoints") return Respond(r, {{"breakpoints", json::array()}});
+    static constexpr const char* known[] = {"setBreakpoints", "configurationDone", "pause", "evaluate", "restart",
+                                            "continue", "next", "stepIn", "stepOut", "stackTrace", "scopes",
+                                            "variables", "setVariable", "dataBreakpointInfo", "setDataBreakpoints",
+                                            "exceptionInfo"};
+    if (std::find(std::begin(known), std::end(known), command) == std::end(known))
+      return Fail(r, "unknown request '" + command + "'");
     if (command == "setBreakpoints" && !program) return EarlyBreakpoints(r, args);
     if (!program) return Fail(r, "'" + command + "' before a launch: no program is being debugged");
     if (command == "setBreakpoints") return SetBreakpoints(r, args);
@@ -169,8 +184,7 @@ struct Adapter::State {
     if (command == "setVariable") return SetVariable(r, args);
     if (command == "dataBreakpointInfo") return DataBreakpointInfo(r, args);
     if (command == "setDataBreakpoints") return SetDataBreakpoints(r, args);
-    if (command == "exceptionInfo") return ExceptionInfo(r);
-    Fail(r, "unknown request '" + command + "'");
+    ExceptionInfo(r);
   }
 
   // --- the life cycle
@@ -218,10 +232,8 @@ struct Adapter::State {
     if (!tree || p->compilation->ErrorCount() > 0) return Fail(r, p->path + " has mistakes:\n" + report);
     p->code = CodeGen::Generate(tree, &p->symbols);
     p->session = std::make_unique<Debugger::Session>(p->code, p->symbols, p->path, out);
-    if (fromFile) {
-      p->session->Input(input);
-      p->session->EndInput();
-    }
+    if (fromFile) p->input = input;
+    p->Begin();
     program = std::move(p);
     stopOnEntry = args.value("stopOnEntry", false);
     if (earlyBreakpoints) {
@@ -241,7 +253,7 @@ struct Adapter::State {
 
   void Restart(const json& r) {
     Respond(r);
-    program->session->Restart();
+    program->Begin();
     running = waitingForInput = false;
     Start(stopOnEntry ? &Debugger::Session::ToEntry : &Debugger::Session::Continue);
   }
