@@ -55,10 +55,23 @@ void Body() {
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) Leave(ExitStatus::cannotStart);
   switch (request.command) {
-    case Command::tokens: Leave(ListTokens(source) ? ExitStatus::done : ExitStatus::mistakes);
+    case Command::tokens:
+      Leave(ListTokens(source, request.form == CommandLine::Form::json) ? ExitStatus::done : ExitStatus::mistakes);
     case Command::check: Leave(Frontend::Check(source) ? ExitStatus::done : ExitStatus::mistakes);
-    case Command::tree: ListTree(Compiled(source)); break;
-    case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
+    case Command::tree:
+      if (request.form == CommandLine::Form::dot) ListTreeDot(Compiled(source));
+      else if (request.form == CommandLine::Form::json) ListTreeJson(Compiled(source));
+      else ListTree(Compiled(source));
+      break;
+    case Command::code:
+      if (request.withSource) {
+        PCode::Symbols symbols;
+        PCode::Code code = CodeGen::Generate(Compiled(source), &symbols);
+        Listing::WriteWithSource(code, symbols, {source.text, source.size});
+      } else {
+        Listing::Write(CodeGen::Generate(Compiled(source)));
+      }
+      break;
     default:
       RunErrors::SetSourceName(source.name);
       Machine::Run(CodeGen::Generate(Compiled(source)), request.trace != CommandLine::Trace::off);
