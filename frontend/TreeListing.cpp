@@ -23,6 +23,7 @@ struct Facts {
   const Name* name = nullptr;
   std::optional<std::int64_t> value;
   std::optional<std::uint32_t> level, address;
+  std::optional<Position> namePlace;  // of the name an assignment, call or read uses
 };
 
 // A listing's side of the walk: each node opens (under its role in the node
@@ -82,7 +83,8 @@ const Name* NameOf(Declaration d) {
     case NodeKind::none:
     case NodeKind::sequence:
     SYNTAX_STATEMENT_KINDS:
-    SYNTAX_EXPRESSION_KINDS: break;
+    SYNTAX_EXPRESSION_KINDS:
+      break;
   }
   Misplaced("a declaration", KindOf(d));
 }
@@ -130,7 +132,8 @@ private:
       case NodeKind::sequence:
       case NodeKind::program:
       SYNTAX_STATEMENT_KINDS:
-      SYNTAX_EXPRESSION_KINDS: Misplaced("a block's declaration", KindOf(d));
+      SYNTAX_EXPRESSION_KINDS:
+        Misplaced("a block's declaration", KindOf(d));
     }
     f.name = NameOf(d);
     Leaf("", f);
@@ -143,15 +146,22 @@ private:
       case NodeKind::none: Leaf(role, f); return;
       case NodeKind::assign:
         f.name = As<AssignNode>(s)->target->name;
+        f.namePlace = Position::FromWord(As<AssignNode>(s)->name);
         to_.Open(role, f);
-        Expression("value", As<AssignNode>(s)->value);
+        Expression("expression", As<AssignNode>(s)->value);
         to_.Close();
         return;
-      case NodeKind::call: f.name = As<CallNode>(s)->callee->name; break;
-      case NodeKind::read: f.name = As<ReadNode>(s)->target->name; break;
+      case NodeKind::call:
+        f.name = As<CallNode>(s)->callee->name;
+        f.namePlace = Position::FromWord(As<CallNode>(s)->name);
+        break;
+      case NodeKind::read:
+        f.name = As<ReadNode>(s)->target->name;
+        f.namePlace = Position::FromWord(As<ReadNode>(s)->name);
+        break;
       case NodeKind::write:
         to_.Open(role, f);
-        Expression("value", As<WriteNode>(s)->value);
+        Expression("expression", As<WriteNode>(s)->value);
         to_.Close();
         return;
       case NodeKind::compound:
@@ -171,7 +181,8 @@ private:
         return;
       case NodeKind::sequence:
       SYNTAX_DECLARATION_KINDS:
-      SYNTAX_EXPRESSION_KINDS: Misplaced("a statement", kind);
+      SYNTAX_EXPRESSION_KINDS:
+        Misplaced("a statement", kind);
     }
     Leaf(role, f);
   }
@@ -194,7 +205,8 @@ private:
       case NodeKind::sequence:
       SYNTAX_OPERATION_KINDS:
       SYNTAX_DECLARATION_KINDS:
-      SYNTAX_STATEMENT_KINDS: Misplaced("an operand", KindOf(e));
+      SYNTAX_STATEMENT_KINDS:
+        Misplaced("an operand", KindOf(e));
     }
     Leaf(role, f);
     while (spine_.size() > base) {
@@ -314,6 +326,10 @@ public:
     if (node.name) {
       out_ += ",\"name\":";
       TextEscapes::AppendJson(out_, TextOf(node.name));
+    }
+    if (node.namePlace) {
+      Number("nameLine", node.namePlace->Line());
+      Number("nameColumn", node.namePlace->Column());
     }
     if (node.value) Number("value", *node.value);
     if (node.level) Number("level", *node.level);

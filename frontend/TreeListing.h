@@ -14,10 +14,12 @@ void ListTree(const Syntax::ProcedureNode* program);
 // where a node has parts of several roles (condition, then, else, body).
 void ListTreeDot(const Syntax::ProcedureNode* program);
 
-// `korvel tree --json`: the program's node as a JSON object, each node with
-// "kind", "line", "column", "endLine", "endColumn", its "name" or "value"
-// where it has one (a variable its "level" and "address", a block its
-// "level"), and its parts under their roles ("declarations" and
-// "statements" arrays; "body", "value", "condition", "then", "else",
-// "operand", "left", "right"); the empty statement is {"kind":"empty"}.
+// `korvel tree --json`: the program's node as a JSON object on one line,
+// each node with "kind", "line", "column", "endLine", "endColumn", its
+// "name" or "value" where it has one (the place of the name an assignment,
+// call or read uses as "nameLine" and "nameColumn"; a variable's "level" and
+// "address", a block's "level"), then its parts under their roles, in the
+// order of the text listing ("declarations" and "statements" arrays; "body",
+// "expression", "condition", "then", "else", "operand", "left", "right").
+// The empty statement is {"kind":"empty"}.
 void ListTreeJson(const Syntax::ProcedureNode* program);
