@@ -11,6 +11,7 @@
 #include "driver/Companion.h"
 #include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
+#include "driver/Messages.h"
 #include "frontend/TokenListing.h"
 #include "frontend/TreeListing.h"
 #include "textio/Runtime.h"
@@ -22,8 +23,8 @@ using CommandLine::Command;
 using ExitStatus::Leave;
 
 // The checked program, or the end with status 1 when it has mistakes.
-const Syntax::ProcedureNode* Compiled(const Frontend::Source& source) {
-  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+const Syntax::ProcedureNode* Compiled(const Frontend::Source& source, const CommandLine::Request& request) {
+  const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
   if (!program) Leave(ExitStatus::mistakes);
   return program;
 }
@@ -48,6 +49,7 @@ void Body() {
   CommandLine::Request request;
   std::string mistake;
   if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  Messages::ChooseColour(request);
   if (request.command == Command::help) ExitStatus::Help(CommandLine::Help(request.topic));
   if (request.command == Command::version) ExitStatus::Version();
   if (request.native || CommandLine::CompanionOf(request.command)) HandOver(request);
@@ -56,12 +58,13 @@ void Body() {
   if (!Frontend::LoadSource(request.file.c_str(), source)) Leave(ExitStatus::cannotStart);
   switch (request.command) {
     case Command::tokens: Leave(ListTokens(source) ? ExitStatus::done : ExitStatus::mistakes);
-    case Command::check: Leave(Frontend::Check(source) ? ExitStatus::done : ExitStatus::mistakes);
-    case Command::tree: ListTree(Compiled(source)); break;
-    case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
+    case Command::check:
+      Leave(Frontend::Check(source, Messages::WarningsOf(request)) ? ExitStatus::done : ExitStatus::mistakes);
+    case Command::tree: ListTree(Compiled(source, request)); break;
+    case Command::code: Listing::Write(CodeGen::Generate(Compiled(source, request))); break;
     default:
       RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(Compiled(source)), request.trace != CommandLine::Trace::off);
+      Machine::Run(CodeGen::Generate(Compiled(source, request)), request.trace != CommandLine::Trace::off);
   }
   Leave(ExitStatus::done);
 }

@@ -14,7 +14,7 @@ bool ListTokens(const Frontend::Source& source) {
   Scanner::Scanner scanner(source, names, reporter);
   for (Scanner::Token t = scanner.Next(); t.symbol != Scanner::Symbol::endOfInput && !reporter.Stopped();
        t = scanner.Next()) {
-    if (Scanner::IsLoneColon(t)) reporter.Error(t.where, t.End(), "%s", Scanner::loneColonMessage);
+    if (const char* habit = Scanner::Habit(t)) reporter.Error(t.where, t.End(), "%s", habit);
     if (reporter.Stopped()) break;
     WriteDecimal(false, t.where.Line(), 0);
     STextIO::WriteChar(':');
