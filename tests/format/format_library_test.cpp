@@ -136,3 +136,5 @@ TEST(Range, MistakesAreReportedAndNothingIsFormatted) {
 const Runtime::Program program{"format_library_test", testing_support::RunAllTests, {"Syntax", "Scanner"}};
 
 }  // namespace
+
+int main(int argc, char** argv) { return testing_support::RunTestsAsProgram(argc, argv); }
