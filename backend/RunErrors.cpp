@@ -68,6 +68,9 @@ void SetSource(const char* name, std::string_view text) noexcept {
   sourceText = text;
 }
 
+void SetSourceName(const char* name) noexcept { sourceName = name; }
+void SetSourceText(std::string_view text) noexcept { sourceText = text; }
+
 std::string Report(Error error, std::uint64_t where, Calls* calls) {
   std::string out;
   AppendPlace(out, where);
@@ -75,8 +78,10 @@ std::string Report(Error error, std::uint64_t where, Calls* calls) {
   out += Message(error);
   out += '\n';
   if (!sourceText.empty()) SourceLine::Append(out, sourceText, Syntax::Position::FromWord(where));
-  if (calls) AppendChain(out, *calls);
-  out += "  in the program's block\n";
+  if (calls) {
+    AppendChain(out, *calls);
+    out += "  in the program's block\n";
+  }
   return out;
 }
 

@@ -35,7 +35,8 @@ const char* Message(Error error) noexcept;
 // shown under the message (none when the text is empty). Set once before
 // the program runs; the text stays where it is until the end.
 void SetSource(const char* name, std::string_view text) noexcept;
-inline void SetSourceName(const char* name) noexcept { SetSource(name, {}); }
+void SetSourceName(const char* name) noexcept;
+void SetSourceText(std::string_view text) noexcept;
 
 // A call of the chain: the procedure that it entered and the place of the call.
 struct Call {
