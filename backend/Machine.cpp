@@ -340,11 +340,20 @@ void RunThreaded(const PCode::Code& code, bool fuse, const Options& options) {
   Execute(&program, frame, stack.Words() + stack.Capacity());
 }
 
+// The plain machine keeps no limit yet.
 void Run(const PCode::Code& code, const Options& options) {
-  if (options.trace)
+  if (options.trace) {
     RunTraced(code);
-  else
-    RunThreaded(code, true, options);
+    return;
+  }
+  if (options.maxOutput) ProgramIO::LimitOutput(*options.maxOutput);
+  RunThreaded(code, true, options);
+}
+
+StepLimit::StepLimit(const PCode::Symbols& symbols, std::uint64_t instructions, std::uint64_t steps)
+    : starts_(instructions, 0), left_(steps) {
+  for (const PCode::StatementSymbol& s : symbols.statements)
+    if (s.first < instructions) starts_[s.first] = s.start.Word();
 }
 
 std::string_view CalleeName(const PCode::Code& code, const PCode::Symbols* symbols, std::uint64_t index) noexcept {

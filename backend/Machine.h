@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "backend/PCode.h"
 #include "backend/RunErrors.h"
@@ -22,6 +23,9 @@ struct Options {
   // assignment, call, read and write, and each test of a condition); the
   // next one is the error "step limit reached". Needs `symbols`.
   std::optional<std::uint64_t> maxSteps;
+  // The bytes that the program may write; the write that would pass them is
+  // the error "output limit reached".
+  std::optional<std::uint64_t> maxOutput;
   // The names of the procedures in the chain of calls of an error, and the
   // statements that steps count.
   const PCode::Symbols* symbols = nullptr;
@@ -49,6 +53,25 @@ private:
   const PCode::Symbols* symbols_;
   const std::int64_t* words_;
   std::uint64_t innermost_, frame_;
+};
+
+// --max-steps as the plain machine and the debugger count it: a step at the
+// first instruction of each statement that the symbols list.
+class StepLimit {
+public:
+  StepLimit(const PCode::Symbols& symbols, std::uint64_t instructions, std::uint64_t steps);
+  // Before the instruction at `index`: 0, or the position of the statement
+  // that starts there when no step is left (the error "step limit reached").
+  std::uint64_t Before(std::uint64_t index) noexcept {
+    if (index >= starts_.size() || starts_[index] == 0) return 0;
+    if (left_ == 0) return starts_[index];
+    --left_;
+    return 0;
+  }
+
+private:
+  std::vector<std::uint64_t> starts_;  // by index: the position of the statement that starts there, or 0
+  std::uint64_t left_;
 };
 
 // The name of the procedure that the CAL at `index` calls, as the chain shows it.

@@ -6,7 +6,6 @@
 #include "backend/CodeGen.h"
 #include "backend/Listing.h"
 #include "backend/Machine.h"
-#include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
 #include "driver/CommandLine.h"
 #include "driver/Companion.h"
@@ -62,11 +61,10 @@ void Body() {
     case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
     default: {
       RunErrors::SetSource(source.name, {source.text, source.size});
-      if (request.maxOutput) ProgramIO::LimitOutput(*request.maxOutput);
       PCode::Symbols symbols;  // the names of the chain of calls, the statements that steps count
       PCode::Code code = CodeGen::Generate(Compiled(source), &symbols);
       Machine::Run(code, {.trace = request.trace != CommandLine::Trace::off, .maxSteps = request.maxSteps,
-                          .symbols = &symbols});
+                          .maxOutput = request.maxOutput, .symbols = &symbols});
     }
   }
   Leave(ExitStatus::done);
