@@ -166,7 +166,8 @@ void Body() {
         if (build) MakeLocal(batch);
         batches.Add(batch);
       };
-      auto module = Native::Translate(*program, source.name, *context, &pieces, compile);
+      Native::RunSettings settings{{source.text, source.size}, request.maxSteps, request.maxOutput};
+      auto module = Native::Translate(*program, source.name, *context, &pieces, compile, settings);
       auto objects = batches.Finish();
       if (build) {
         Build(*module, pieces, std::move(objects), output);

@@ -79,9 +79,13 @@ void Body() {
       Leave(Frontend::Check(source, Messages::WarningsOf(request)) ? ExitStatus::done : ExitStatus::mistakes);
     case Command::tree: ShowTree(Compiled(source, request), request.form); break;
     case Command::code: ShowCode(Compiled(source, request), source, request.withSource); break;
-    default:
-      RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(Compiled(source, request)), request.trace != CommandLine::Trace::off);
+    default: {
+      RunErrors::SetSource(source.name, {source.text, source.size});
+      PCode::Symbols symbols;  // the names of the chain of calls, the statements that steps count
+      PCode::Code code = CodeGen::Generate(Compiled(source, request), &symbols);
+      Machine::Run(code, {.trace = request.trace != CommandLine::Trace::off, .maxSteps = request.maxSteps,
+                          .maxOutput = request.maxOutput, .symbols = &symbols});
+    }
   }
   Leave(ExitStatus::done);
 }

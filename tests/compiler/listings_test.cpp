@@ -641,7 +641,9 @@ const Listing traceCases[] = {
          "    8 LOD   0      3  top=7\n"
          "    9 LIT   0      7  top=7\n"
          "   10 OPR   0      3  top=0\n"
-         "prog.pl0:5:7: run-time error: division by zero\n",
+         "prog.pl0:5:7: run-time error: division by zero\n"
+         "  ! 1 / (x - 7)\n"
+         "      ^\n",
      .status = 3},
 };
 INSTANTIATE_TEST_SUITE_P(Trace, Listings, ::testing::ValuesIn(traceCases), NameOf);
