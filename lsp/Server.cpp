@@ -117,7 +117,7 @@ void Server::Enqueue(std::string_view body) {
   if (params != value.end() && !params->is_object() && !params->is_array())
     return Malformed(id, invalidRequest, "a request's params must be an object or an array");
 
-  Message message{id, method->get<std::string>(), params == value.end() ? Json::object() : std::move(*params)};
+  Message message{id, method->get<std::string>(), params == value.end() ? Json::object() : std::move(*params), false, 0, {}};
   if (message.method == "$/cancelRequest") {
     // A request still waiting is answered as cancelled; one answered is done.
     const Json* target = Find(message.params, {"id"});
