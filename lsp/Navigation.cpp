@@ -69,24 +69,24 @@ std::string Refusal(const Asked& asked, int target, std::string_view name) {
   const Symbol& renamed = The(index, target);
   auto said = [&](int symbol) {
     const Symbol& s = The(index, symbol);
-    return std::string(KindWord(s.kind)) + " '" + std::string(s.name) + "' declared on line " +
-           LineOf(asked.document, s.where.start);
+    return std::string(KindWord(s.kind)) + " '" + std::string(s.name) + "' (line " +
+           LineOf(asked.document, s.where.start) + ")";
   };
   for (int other : index.blocks[static_cast<std::size_t>(renamed.block)].symbols)
-    if (other != target && The(index, other).name == name) return "the block declares " + said(other) + " already";
+    if (other != target && The(index, other).name == name) return "the block already declares " + said(other);
   for (const Use& use : index.uses) {
     if (use.role == Role::declaration || use.symbol < 0) continue;
     if (use.symbol == target) {
       int hiding = index.Lookup(name, use.where.start);
       if (hiding >= 0 && index.Within(The(index, hiding).block, renamed.block))
         return "at its use on line " + LineOf(asked.document, use.where.start) + ", '" + std::string(name) +
-               "' means the " + said(hiding);
+               "' means " + said(hiding);
     } else if (The(index, use.symbol).name == name) {
       int meant = The(index, use.symbol).block;
       if (renamed.where.start < use.where.start && index.Within(use.block, renamed.block) &&
           renamed.block != meant && index.Within(renamed.block, meant))
         return "the use of '" + std::string(name) + "' on line " + LineOf(asked.document, use.where.start) +
-               " would mean the renamed " + std::string(KindWord(renamed.kind)) + " instead of the " +
+               " would mean the renamed " + std::string(KindWord(renamed.kind)) + " instead of " +
                said(use.symbol);
     }
   }
