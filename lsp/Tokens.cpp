@@ -81,7 +81,7 @@ Json SemanticTokens(const Asked& asked, bool inRange) {
     lastStart = at.character;
   };
   for (const Coloured& c : Colour(asked.analysis)) {
-    if (c.where.end < wanted.start || c.where.start > wanted.end) continue;
+    if (c.where.end <= wanted.start || c.where.start >= wanted.end) continue;
     for (std::uint32_t line = text.LineOf(c.where.start); line < text.LineCount(); ++line) {
       std::size_t from = std::max(c.where.start, text.LineStart(line));
       if (from >= c.where.end) break;
