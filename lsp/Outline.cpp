@@ -66,6 +66,42 @@ bool Matches(std::string_view query, std::string_view name) {
   return i == query.size();
 }
 
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// For each parenthesis the index of the one that closes or opens it.
+std::vector<std::size_t> Partners(const std::vector<Lexeme>& tokens) {
+  std::vector<std::size_t> partners(tokens.size(), none), open;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].symbol == Scanner::Symbol::leftParen) open.push_back(i);
+    if (tokens[i].symbol == Scanner::Symbol::rightParen && !open.empty()) {
+      partners[i] = open.back();
+      partners[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return partners;
+}
+
+// An expression's span with the parentheses that the tree does not keep:
+// those that open before it and close inside it (its left operand's), and
+// those around it.
+Span Parenthesised(const std::vector<Lexeme>& tokens, const std::vector<std::size_t>& partners, Span s) {
+  for (;;) {
+    auto first = std::lower_bound(tokens.begin(), tokens.end(), s.start,
+                                  [](const Lexeme& t, std::size_t at) { return t.where.start < at; });
+    if (first == tokens.begin()) return s;
+    std::size_t before = static_cast<std::size_t>(first - tokens.begin()) - 1;
+    std::size_t partner = partners[before];
+    if (tokens[before].symbol != Scanner::Symbol::leftParen || partner == none) return s;
+    const Span& closing = tokens[partner].where;
+    bool inside = closing.start >= s.start && closing.end <= s.end;
+    bool around = closing.start >= s.end && (partner == before + 1 || tokens[partner - 1].where.end <= s.end);
+    if (!inside && !around) return s;
+    s.start = tokens[before].where.start;
+    if (around) s.end = closing.end;
+  }
+}
+
 }  // namespace
 
 Json DocumentSymbols(const Asked& asked) { return Symbols(asked, 0, 0); }
@@ -112,11 +148,13 @@ Json SelectionRanges(const Asked& asked) {
   const Index& index = asked.Indexed();
   const Json& positions = Member(asked.params, "positions");
   if (!positions.is_array()) throw Failure{invalidParams, "'positions' must be an array"};
+  const std::vector<Lexeme>& tokens = asked.analysis.Tokens();
+  std::vector<std::size_t> partners = Partners(tokens);
   Json found = Json::array();
   for (const Json& position : positions) {
     std::size_t at = asked.document.Offset(position, asked.encoding);
     std::vector<Span> around;
-    for (const Lexeme& token : asked.analysis.Tokens())
+    for (const Lexeme& token : tokens)
       if (token.where.Holds(at)) around.push_back(token.where);
     for (Span comment : asked.analysis.Comments())
       if (comment.Holds(at)) around.push_back(comment);
@@ -138,6 +176,10 @@ Json SelectionRanges(const Asked& asked) {
       if (chain.empty() || (s.Covers(chain.back()) && (s.start != chain.back().start || s.end != chain.back().end)))
         chain.push_back(s);
     if (chain.size() > 200) chain.erase(chain.begin() + 100, chain.end() - 100);
+    for (Span& s : chain) s = Parenthesised(tokens, partners, s);
+    chain.erase(std::unique(chain.begin(), chain.end(),
+                            [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
+                chain.end());
     Json range = nullptr;
     for (auto s = chain.rbegin(); s != chain.rend(); ++s) {
       Json inner = {{"range", asked.document.Range(*s, asked.encoding)}};

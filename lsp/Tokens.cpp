@@ -111,11 +111,13 @@ Expecting Expected(const std::vector<Lexeme>& before, const Index& index, std::s
     case S::thenSym:
     case S::elseSym:
     case S::doSym: {
+      // Before the block's statement, after a declaration's ';': another
+      // declaration, or the statement; after a statement's ';', the 'end'.
       Expecting e{variables, statements};
-      if (last == S::semicolon || last == S::beginSym) e.keywords.push_back(S::endSym);
-      if (first || (last == S::semicolon && at <= index.blocks[static_cast<std::size_t>(index.BlockAt(at))].body))
-        e.keywords.insert(e.keywords.end(), {S::constSym, S::varSym, S::procedureSym});
-      if (first) e.keywords.erase(std::find(e.keywords.begin(), e.keywords.end(), S::endSym));
+      bool declaring = first || (last == S::semicolon &&
+                                 at <= index.blocks[static_cast<std::size_t>(index.BlockAt(at))].body);
+      if (declaring) e.keywords.insert(e.keywords.end(), {S::constSym, S::varSym, S::procedureSym});
+      else if (last == S::semicolon || last == S::beginSym) e.keywords.push_back(S::endSym);
       return e;
     }
     case S::callSym: return {procedures, {}};
