@@ -161,9 +161,11 @@ Json CodeActions(const Asked& asked) {
     const Lexeme& b = tokens[i + 1];
     if (a.where.end != b.where.start || b.symbol != S::equal) continue;
     Span both{a.where.start, b.where.end};
-    if (both.end < wanted.start || both.start > wanted.end) continue;
-    if (a.symbol == S::bang) actions.push_back(Fix(asked, "Write '#' for 'not equal'", both, "#", both));
-    if (a.symbol == S::equal) actions.push_back(Fix(asked, "Write '=' for 'equal'", both, "=", both));
+    // A message about it may stand just after the operand before it.
+    Span about{i > 0 ? tokens[i - 1].where.end : both.start, both.end};
+    if (about.end < wanted.start || about.start > wanted.end) continue;
+    if (a.symbol == S::bang) actions.push_back(Fix(asked, "Write '#' for 'not equal'", both, "#", about));
+    if (a.symbol == S::equal) actions.push_back(Fix(asked, "Write '=' for 'equal'", both, "=", about));
   }
   const Index& index = asked.Indexed();
   std::vector<std::pair<int, std::string_view>> offered;
