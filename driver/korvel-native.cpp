@@ -22,6 +22,7 @@
 #include "driver/CommandLine.h"
 #include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
+#include "driver/Messages.h"
 #include "llvm/Support/raw_ostream.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/Runtime.h"
@@ -35,9 +36,7 @@ using ExitStatus::Stop;
 // build's -o OUT, or FILE without its .pl0. A FILE without that ending
 // names no executable: writing FILE itself would overwrite the source.
 std::string OutputOf(const CommandLine::Request& request) {
-  const auto& args = request.arguments;
-  for (std::size_t i = 1; i + 1 < args.size() && args[i] != "--"; ++i)
-    if (args[i] == "-o") return args[i + 1];
+  if (!request.output.empty()) return request.output;
   std::string_view file = request.file;
   if (file.size() > 4 && file.ends_with(".pl0") && file[file.size() - 5] != '/')
     return std::string(file.substr(0, file.size() - 4));
@@ -139,13 +138,16 @@ void ShowIr(llvm::Module& module) {
 
 void Body() {
   CommandLine::Request request;
-  if (!CommandLine::Read(request) || !request.native) ExitStatus::Usage(CommandLine::usage);
+  std::string mistake;
+  if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  Messages::ChooseColour(request);
+  if (!request.native) ExitStatus::Usage("korvel-native runs build, run --native and code --llvm", CommandLine::usage);
   std::string output = request.command == Command::build ? OutputOf(request) : std::string();
   if (!output.empty()) RefuseToOverwrite(request.file, output);
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
-  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+  const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
   if (!program) ExitStatus::Leave(ExitStatus::mistakes);
 
   try {

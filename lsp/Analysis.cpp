@@ -202,6 +202,7 @@ std::size_t Analysis::OffsetOf(Syntax::Position where) const noexcept {
   if (line == 0) return 0;
   if (line > lineStarts_.size()) return text_.size();
   std::size_t column = where.Column() == 0 ? 0 : where.Column() - 1;
+  if (line == 1) column += Frontend::ByteOrderMarkLength(source_);  // the first line's columns count from after it
   return std::min(lineStarts_[line - 1] + column, text_.size());
 }
 
@@ -220,36 +221,36 @@ const Index& Analysis::Indexed() {
   return *index_;
 }
 
-const std::vector<Lexeme>& Analysis::Tokens() {
-  if (!tokens_) {
-    tokens_.emplace();
-    Unheard unheard;
-    Frontend::Reporter reporter(unheard);
-    Names::Table names;
-    Scanner::Scanner scanner(source_, names, reporter);
-    for (Scanner::Token t = scanner.Next(); t.symbol != Scanner::Symbol::endOfInput; t = scanner.Next()) {
-      std::size_t at = OffsetOf(t.where);
-      tokens_->push_back({t.symbol, {at, at + t.text.size()}});
+// One more scan, for the tokens and the comments that the tree does not keep.
+void Analysis::Scan() {
+  struct Comments final : Scanner::CommentListener {
+    explicit Comments(Analysis& analysis) : analysis(analysis) {}
+    void Comment(Syntax::Position where, std::string_view text) override {
+      std::size_t at = analysis.OffsetOf(where);
+      analysis.comments_->push_back({at, at + text.size()});
     }
+    Analysis& analysis;
+  } comments(*this);
+  tokens_.emplace();
+  comments_.emplace();
+  Unheard unheard;
+  Frontend::Reporter reporter(unheard);
+  Names::Table names;
+  Scanner::Scanner scanner(source_, names, reporter);
+  scanner.ReportComments(&comments);
+  for (Scanner::Token t = scanner.Next(); t.symbol != Scanner::Symbol::endOfInput; t = scanner.Next()) {
+    std::size_t at = OffsetOf(t.where);
+    tokens_->push_back({t.symbol, {at, at + t.text.size()}});
   }
+}
+
+const std::vector<Lexeme>& Analysis::Tokens() {
+  if (!tokens_) Scan();
   return *tokens_;
 }
 
-// PL/0 has no strings, so every "(*" or "{" outside a comment opens one,
-// as the scanner has it; a comment left open takes the rest of the text.
 const std::vector<Span>& Analysis::Comments() {
-  if (!comments_) {
-    comments_.emplace();
-    const std::size_t size = text_.size();
-    for (std::size_t i = 0; i < size; ++i) {
-      bool braces = text_[i] == '{';
-      if (!braces && !(text_[i] == '(' && i + 1 < size && text_[i + 1] == '*')) continue;
-      std::size_t close = braces ? text_.find('}', i + 1) : text_.find("*)", i + 2);
-      std::size_t end = close == std::string::npos ? size : close + (braces ? 1 : 2);
-      comments_->push_back({i, end});
-      i = end - 1;
-    }
-  }
+  if (!comments_) Scan();
   return *comments_;
 }
 

@@ -110,6 +110,8 @@ public:
   std::string_view NameAt(std::size_t at) const noexcept;
 
 private:
+  void Scan();
+
   std::string text_;
   std::vector<std::size_t> lineStarts_;  // the front end's lines: LF ends one
   Frontend::Source source_;

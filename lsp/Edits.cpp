@@ -5,9 +5,7 @@
 
 #include "lsp/Features.h"
 
-#ifdef KORVEL_LSP_FORMATTER
 #include "format/Formatter.h"
-#endif
 
 namespace Lsp {
 namespace {
@@ -75,31 +73,34 @@ std::vector<Hunk> Differences(std::string_view old, std::string_view now) {
 
 }  // namespace
 
+// The formatter's layout as edits of the lines that change, so that an
+// editor keeps its marks and folds on the others; a range as the one edit
+// of whole lines that the formatter gives for it.
 Json Formatting(const Asked& asked, bool inRange) {
-#ifdef KORVEL_LSP_FORMATTER
   const std::string& text = asked.analysis.Source();
   Frontend::Source source{"document", text.c_str(), text.size()};
   Diagnostics::Collected mistakes;
+  Json edits = Json::array();
+  const char* refusal = "the program has mistakes, so it is not formatted";
+  if (inRange) {
+    Span wanted = asked.document.Spanned(Member(asked.params, "range"), asked.encoding);
+    Format::Edit edit;
+    if (!Format::Range(source, wanted.start, wanted.end, edit, mistakes)) throw Failure{requestFailed, refusal};
+    if (text.compare(edit.start, edit.end - edit.start, edit.text) != 0)
+      edits.push_back({{"range", asked.document.Range({edit.start, edit.end}, asked.encoding)}, {"newText", edit.text}});
+    return edits;
+  }
   std::string formatted;
-  if (!Format::Program(source, formatted, mistakes))
-    throw Failure{requestFailed, "the program has mistakes, so it is not formatted"};
+  if (!Format::Program(source, formatted, mistakes)) throw Failure{requestFailed, refusal};
   std::vector<std::size_t> starts{0};  // of the old text's lines, as Lines cuts them
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') starts.push_back(i + 1);
   if (starts.back() != text.size()) starts.push_back(text.size());
-  Span wanted{0, text.size()};
-  if (inRange) wanted = asked.document.Spanned(Member(asked.params, "range"), asked.encoding);
-  Json edits = Json::array();
   for (const Hunk& hunk : Differences(text, formatted)) {
     Span replaced{starts[std::min(hunk.from, starts.size() - 1)], starts[std::min(hunk.to, starts.size() - 1)]};
-    if (inRange && (replaced.end < wanted.start || replaced.start > wanted.end)) continue;
     edits.push_back({{"range", asked.document.Range(replaced, asked.encoding)}, {"newText", hunk.with}});
   }
   return edits;
-#else
-  (void)asked, (void)inRange, (void)Differences;
-  throw Failure{requestFailed, "formatting is not available in this build"};
-#endif
 }
 
 namespace {
@@ -156,16 +157,18 @@ Json CodeActions(const Asked& asked) {
   Span wanted = asked.document.Spanned(Member(asked.params, "range"), asked.encoding);
   Json actions = Json::array();
   const std::vector<Lexeme>& tokens = asked.analysis.Tokens();
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    const Lexeme& a = tokens[i];
-    const Lexeme& b = tokens[i + 1];
-    if (a.where.end != b.where.start || b.symbol != S::equal) continue;
-    Span both{a.where.start, b.where.end};
+  const std::string& text = asked.analysis.Source();
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    // The scanner takes "!=" and "==" for the symbols they meant; the
+    // compiler says which to write instead.
+    const Lexeme& t = tokens[i];
+    std::string_view written = std::string_view(text).substr(t.where.start, t.where.end - t.where.start);
+    if (written != "!=" && written != "==") continue;
     // A message about it may stand just after the operand before it.
-    Span about{i > 0 ? tokens[i - 1].where.end : both.start, both.end};
+    Span about{i > 0 ? tokens[i - 1].where.end : t.where.start, t.where.end};
     if (about.end < wanted.start || about.start > wanted.end) continue;
-    if (a.symbol == S::bang) actions.push_back(Fix(asked, "Write '#' for 'not equal'", both, "#", about));
-    if (a.symbol == S::equal) actions.push_back(Fix(asked, "Write '=' for 'equal'", both, "=", about));
+    if (written == "!=") actions.push_back(Fix(asked, "Write '#' for 'not equal'", t.where, "#", about));
+    if (written == "==") actions.push_back(Fix(asked, "Write '=' for 'equal'", t.where, "=", about));
   }
   const Index& index = asked.Indexed();
   std::vector<std::pair<int, std::string_view>> offered;
