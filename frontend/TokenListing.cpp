@@ -55,7 +55,7 @@ bool ListTokens(const Frontend::Source& source, bool json) {
   if (json) STextIO::WriteString("[\n");
   for (Scanner::Token t = scanner.Next(); t.symbol != Scanner::Symbol::endOfInput && !reporter.Stopped();
        t = scanner.Next()) {
-    if (Scanner::IsLoneColon(t)) reporter.Error(t.where, t.End(), "%s", Scanner::loneColonMessage);
+    if (const char* habit = Scanner::Habit(t)) reporter.Error(t.where, t.End(), "%s", habit);
     if (reporter.Stopped()) break;
     Line(line, t, json, first);
     STextIO::WriteString(line);

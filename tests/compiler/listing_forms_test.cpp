@@ -83,7 +83,7 @@ TEST_P(Forms, TreeAsJsonIsTheTree) {
   testing_support::Outcome json = RunKorvel({"tree", "--json"}, GetParam().source);
   ASSERT_EQ(text.status, 0);
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(json.err, text.err);  // the warnings, if any
   Json tree = Json::parse(json.out);
   std::string back;
   AsText(tree, 0, back);
@@ -95,7 +95,7 @@ TEST_P(Forms, TreeAsAGraphIsAcceptedByDot) {
   testing_support::Outcome text = RunKorvel({"tree"}, GetParam().source);
   testing_support::Outcome graph = RunKorvel({"tree", "--dot"}, GetParam().source);
   ASSERT_EQ(graph.status, 0);
-  EXPECT_EQ(graph.err, "");
+  EXPECT_EQ(graph.err, text.err);
   auto lines = std::count(text.out.begin(), text.out.end(), '\n');
   // A node's line is "  nID [label=...];", an edge's has "->".
   std::ptrdiff_t nodes = 0;

@@ -238,7 +238,7 @@ const Listing treeCases[] = {
          "          reference 10:23 x\n"
          "          number 10:27 1\n"},
     {.name = "EveryComparisonAndEmptyStatements",
-     .command = {"tree"},
+     .command = {"tree", "-w"},  // its variable is never assigned
      .source =
          "var a;\n"
          "begin\n"
@@ -354,7 +354,7 @@ const Listing codeCases[] = {
          "   44 OPR   0     15\n"
          "   45 OPR   0      0\n"},
     {.name = "TheOtherComparisons",
-     .command = {"code"},
+     .command = {"code", "-w"},  // its variable is never assigned
      .source =
          "var a;\n"
          "if a = 1 then if a # 1 then if a > 1 then if a >= 1 then ! a.\n",
