@@ -30,10 +30,18 @@ namespace Native {
 // a batch reaches of the module, and what the module reaches of a batch, is
 // external under a name that no C name can take (korvel.local.NAME); the
 // module keeps a declaration of each batch's functions.
+//
+// `options`: -g gives the module debug information (see DebugInfo), and -O0
+// with it hands each procedure every variable around it, so that a debugger
+// shows them all; without -g the IR is the same at every level.
 using Batch = std::function<void(llvm::Module&)>;
+struct Options {
+  bool debugInfo = false;
+  int optimisation = 2;
+};
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context,
                                         std::vector<std::vector<llvm::Function*>>* pieces = nullptr,
-                                        const Batch& batch = {});
+                                        const Batch& batch = {}, const Options& options = {});
 
 }  // namespace Native
