@@ -11,7 +11,9 @@
 #include "backend/CheckedArithmetic.h"
 #include "backend/RunErrors.h"
 #include "backend/StackRoom.h"
+#include "backend/native/DebugInfo.h"
 #include "backend/native/Procedures.h"
+#include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -38,9 +40,14 @@ std::string NameOf(const Syntax::Name* name) { return name ? std::string(name->t
 
 class Translator {
 public:
-  Translator(llvm::LLVMContext& context, llvm::Module& module, const Batch& batch, bool countSteps)
-      : context_(context), module_(module), builder_(context), i64_(llvm::Type::getInt64Ty(context)), batch_(batch),
-        countSteps_(countSteps) {
+  Translator(llvm::LLVMContext& context, llvm::Module& module, const Batch& batch, const Options& options)
+      : context_(context),
+        module_(module),
+        builder_(context),
+        i64_(llvm::Type::getInt64Ty(context)),
+        batch_(batch),
+        options_(options),
+        countSteps_(options.maxSteps.has_value()) {
     llvm::MDBuilder md(context);
     unlikely_ = md.createBranchWeights(1, 1u << 20);
     stackPointerName_ = llvm::MDNode::get(context, {llvm::MDString::get(context, "rsp")});
@@ -78,18 +85,23 @@ public:
   }
 
   void Program(const Syntax::ProcedureNode& program) {
-    procedures_ = CollectProcedures(program);
+    procedures_ = CollectProcedures(program, options_.debugInfo && options_.optimisation == 0);
+    if (options_.debugInfo)
+      debug_ = std::make_unique<DebugInfo>(module_, module_.getModuleIdentifier().c_str(), procedures_,
+                                           options_.optimisation > 0);
     stackWords_ = StackWords();
     for (const Syntax::VariableNode* v : procedures_.front().variables) {
       auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
                                          llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
       g->setAlignment(llvm::Align(8));
       globals_[v] = g;
+      if (debug_) debug_->Global(*g, *v);
     }
     for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
     parts_.resize(procedures_.size());
     for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
     if (!done_.empty()) Flush();
+    if (debug_) debug_->Finish();
   }
 
   // The procedures come each before those it declares, so a piece starts at
@@ -115,6 +127,8 @@ private:
   llvm::MDNode* stackPointerName_;
   const Batch& batch_;
   std::vector<llvm::Function*> done_;  // parts done and not yet handed to batch_
+  Options options_;
+  std::unique_ptr<DebugInfo> debug_;  // with -g
 
   llvm::Function* write_ = nullptr;
   llvm::Function* read_ = nullptr;
@@ -244,6 +258,7 @@ private:
     now_ = Emitting{};
     now_.function = f;
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
+    if (debug_) debug_->Enter(*f, index, false, builder_);
     bool isProgram = KindOf(&p.node->head) == NodeKind::program;
     now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
     for (std::size_t i = 0; i < p.captures.size(); ++i)
@@ -257,8 +272,27 @@ private:
         now_.addresses[v] = slot;
       }
     }
+    if (debug_) Describe();
     Statement(p.node->body);
+    if (debug_) debug_->At(builder_, Syntax::End(p.node->body));
     builder_.CreateRetVoid();
+  }
+
+  // Where the function being emitted finds each variable that its debug
+  // information describes.
+  void Describe() {
+    debug_->Describe(*now_.function, procedureIndex_, [this](const Syntax::VariableNode* v) -> VariablePlace {
+      if (!inParts_) {
+        auto at = now_.addresses.find(v);
+        return at == now_.addresses.end() ? VariablePlace{} : VariablePlace{at->second, {}};
+      }
+      if (auto own = frameIndex_.find(v); own != frameIndex_.end() && now_.frame)
+        return {now_.frame, {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{own->second}}};
+      if (auto handed = captureIndex_.find(v); handed != captureIndex_.end() && now_.captures)
+        return {now_.captures,
+                {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
+      return {};
+    }, builder_.GetInsertBlock());
   }
 
   // A procedure's body longer than this many nodes is cut into parts, each
@@ -322,6 +356,7 @@ private:
   struct Return {
     Emitting caller;
     llvm::BasicBlock* block;
+    llvm::DebugLoc location;
   };
 
   Return OpenPart() {
@@ -340,7 +375,7 @@ private:
     auto* nullCaptures = llvm::ConstantPointerNull::get(pointer->getPointerTo());
     builder_.CreateCall(f, {now_.base, now_.frame ? now_.frame : nullFrame, now_.captures ? now_.captures : nullCaptures})
         ->setCallingConv(llvm::CallingConv::GHC);
-    Return back{std::move(now_), builder_.GetInsertBlock()};
+    Return back{std::move(now_), builder_.GetInsertBlock(), builder_.getCurrentDebugLocation()};
     now_ = Emitting{};
     now_.function = f;
     bool isProgram = KindOf(&procedure_->node->head) == NodeKind::program;
@@ -348,7 +383,9 @@ private:
     now_.frame = f->getArg(1);
     now_.captures = f->getArg(2);
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
+    if (debug_) debug_->Enter(*f, procedureIndex_, true, builder_);
     StartBody();
+    if (debug_) Describe();
     return back;
   }
 
@@ -357,6 +394,7 @@ private:
     if (batch_) done_.push_back(now_.function);
     now_ = std::move(back.caller);
     builder_.SetInsertPoint(back.block);
+    builder_.SetCurrentDebugLocation(back.location);
     ++now_.nodes;
     if (done_.size() >= batchParts) Flush();
   }
@@ -428,6 +466,7 @@ private:
       parts.erase(std::remove_if(parts.begin(), parts.end(), [&](llvm::Function* f) { return moving.count(f); }),
                   parts.end());
     done_.clear();
+    if (debug_) debug_->Adopt(batch);
     batch_(batch);
   }
 
@@ -478,6 +517,7 @@ private:
   // its own; a sequence's statements fill parts in turn, each called from
   // where the sequence is.
   void Statement(Belvano::Statement s) {
+    if (debug_) debug_->At(builder_, Syntax::Position::FromWord(s->origin));
     if (!Full() || KindOf(s) == NodeKind::compound) return StatementHere(s);
     Return back = OpenPart();
     StatementHere(s);
@@ -491,6 +531,7 @@ private:
         ClosePart(*back);
         back.reset();
       }
+      if (debug_ && Full()) debug_->At(builder_, Syntax::Position::FromWord(q->link1->origin));
       if (Full()) back = OpenPart();
       Statement(q->link1);
     }
@@ -790,7 +831,7 @@ std::string ShownSource(std::string_view text, const std::vector<bool>& shown) {
 }
 
 void DefineRunInfo(llvm::Module& module, const std::vector<Translator::Site>& sites, const std::vector<bool>& shown,
-                   const RunSettings& settings) {
+                   const Options& settings) {
   llvm::LLVMContext& context = module.getContext();
   auto* i64 = llvm::Type::getInt64Ty(context);
   auto word = [&](std::uint64_t v) { return llvm::ConstantInt::get(i64, v); };
@@ -828,9 +869,9 @@ void DefineRunInfo(llvm::Module& module, const std::vector<Translator::Site>& si
 
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context, std::vector<std::vector<llvm::Function*>>* pieces,
-                                        const Batch& batch, const RunSettings& settings) {
+                                        const Batch& batch, const Options& options) {
   auto module = std::make_unique<llvm::Module>(sourceName, context);
-  Translator translator(context, *module, batch, settings.maxSteps.has_value());
+  Translator translator(context, *module, batch, options);
   translator.Program(program);
   if (pieces) *pieces = translator.Pieces();
   new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
@@ -842,7 +883,7 @@ std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, co
   auto* name = llvm::ConstantDataArray::getString(context, sourceName);
   new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
                            "korvel_source_name");
-  DefineRunInfo(*module, translator.Sites(), translator.ShownLines(), settings);
+  DefineRunInfo(*module, translator.Sites(), translator.ShownLines(), options);
   return module;
 }
 

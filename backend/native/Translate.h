@@ -34,17 +34,22 @@ namespace Native {
 // external under a name that no C name can take (korvel.local.NAME); the
 // module keeps a declaration of each batch's functions.
 //
-// `settings` are baked into the module as korvel_run_info: the source's text
-// for the line of a run-time error, and the limits of the run (a step limit
-// makes each statement that starts count itself first).
+// `options`: -g gives the module debug information (see DebugInfo), and -O0
+// with it hands each procedure every variable around it, so that a debugger
+// shows them all; without -g the IR is the same at every level. The source's
+// text (for the line of a run-time error) and the limits of the run are baked
+// into the module as korvel_run_info (a step limit makes each statement that
+// starts count itself first).
 using Batch = std::function<void(llvm::Module&)>;
-struct RunSettings {
+struct Options {
+  bool debugInfo = false;
+  int optimisation = 2;
   std::string_view sourceText;
   std::optional<std::uint64_t> maxSteps, maxOutput;
 };
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context,
                                         std::vector<std::vector<llvm::Function*>>* pieces = nullptr,
-                                        const Batch& batch = {}, const RunSettings& settings = {});
+                                        const Batch& batch = {}, const Options& options = {});
 
 }  // namespace Native
