@@ -24,6 +24,27 @@ static_assert([] {
 
 const char* Mnemonic(Op op) noexcept { return mnemonics[static_cast<unsigned>(op) & (opCount - 1)]; }
 
+const char* OperationName(std::int64_t operation) noexcept {
+  switch (operation) {
+    case ret: return "return";
+    case negate: return "negate";
+    case add: return "add";
+    case subtract: return "subtract";
+    case multiply: return "multiply";
+    case divide: return "divide";
+    case odd: return "odd";
+    case equal: return "equal";
+    case notEqual: return "not-equal";
+    case less: return "less";
+    case greaterOrEqual: return "greater-or-equal";
+    case greater: return "greater";
+    case lessOrEqual: return "less-or-equal";
+    case read: return "read";
+    case write: return "write";
+    default: return nullptr;
+  }
+}
+
 bool IsArithmetic(std::int64_t operation) noexcept { return operation >= add && operation <= divide; }
 bool IsComparison(std::int64_t operation) noexcept { return operation >= equal && operation <= lessOrEqual; }
 

@@ -15,21 +15,6 @@ namespace {
 
 using Diagnostics::Say;
 
-constexpr const char* help =
-    "\n"
-    "Compiles the PL/0 program in FILE (\"-\" for standard input) and runs it.\n"
-    "\n"
-    "  run        run it on the machine (the default); --trace shows each instruction\n"
-    "             and the top of the stack on standard error; --native runs native code\n"
-    "  check      compile only: report mistakes, write nothing\n"
-    "  tokens     list the tokens, one a line: LINE:COL KIND TEXT\n"
-    "  tree       show the syntax tree, one node a line\n"
-    "  code       list the p-code; --llvm shows the native back end's code\n"
-    "  build      write a native executable, FILE without .pl0 unless -o OUT\n"
-    "\n"
-    "Exit status: 0 done, 1 mistakes in the program, 2 usage or unreadable file,\n"
-    "3 run-time error or failed write.\n";
-
 }  // namespace
 
 void Leave(Status status) {
@@ -41,15 +26,13 @@ void Leave(Status status) {
   ::_exit(status);
 }
 
-void Usage(const char* usage) {
-  Say(std::string(usage) + "\n");
+void Usage(const std::string& mistake, const char* usage) {
+  Say("korvel: " + mistake + "\n" + usage + "\n");
   Leave(cannotStart);
 }
 
-void Help(const char* usage) {
-  STextIO::WriteString(usage);
-  STextIO::WriteLn();
-  STextIO::WriteString(help);
+void Help(const std::string& text) {
+  ConsoleOutput::Put(text.data(), text.size());
   Leave(done);
 }
 

@@ -13,8 +13,9 @@ enum Status : int { done = 0, mistakes = 1, cannotStart = 2, failed = 3 };
 // Ends the process with `status`, or with `failed` when pending output cannot be written.
 [[noreturn]] void Leave(Status status);
 
-[[noreturn]] void Usage(const char* usage);           // the usage line on standard error, status 2
-[[noreturn]] void Help(const char* usage);            // the usage and the commands on standard output
+// "korvel: MISTAKE" and the usage line on standard error, status 2.
+[[noreturn]] void Usage(const std::string& mistake, const char* usage);
+[[noreturn]] void Help(const std::string& text);  // on standard output
 [[noreturn]] void Version();
 
 // Ends the process with "korvel: MESSAGE" on standard error and `status`,

@@ -35,9 +35,7 @@ using ExitStatus::Stop;
 // build's -o OUT, or FILE without its .pl0. A FILE without that ending
 // names no executable: writing FILE itself would overwrite the source.
 std::string OutputOf(const CommandLine::Request& request) {
-  const auto& args = request.arguments;
-  for (std::size_t i = 1; i + 1 < args.size() && args[i] != "--"; ++i)
-    if (args[i] == "-o") return args[i + 1];
+  if (!request.output.empty()) return request.output;
   std::string_view file = request.file;
   if (file.size() > 4 && file.ends_with(".pl0") && file[file.size() - 5] != '/')
     return std::string(file.substr(0, file.size() - 4));
@@ -139,7 +137,9 @@ void ShowIr(llvm::Module& module) {
 
 void Body() {
   CommandLine::Request request;
-  if (!CommandLine::Read(request) || !request.native) ExitStatus::Usage(CommandLine::usage);
+  std::string mistake;
+  if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  if (!request.native) ExitStatus::Usage("korvel-native runs build, run --native and code --llvm", CommandLine::usage);
   std::string output = request.command == Command::build ? OutputOf(request) : std::string();
   if (!output.empty()) RefuseToOverwrite(request.file, output);
 

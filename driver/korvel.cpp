@@ -8,9 +8,9 @@
 #include "backend/Machine.h"
 #include "backend/RunErrors.h"
 #include "driver/CommandLine.h"
+#include "driver/Companion.h"
 #include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
-#include "driver/NativeBackEnd.h"
 #include "frontend/TokenListing.h"
 #include "frontend/TreeListing.h"
 #include "textio/Runtime.h"
@@ -28,15 +28,29 @@ const Syntax::ProcedureNode* Compiled(const Frontend::Source& source) {
   return program;
 }
 
+// build, run --native and code --llvm go to korvel-native with the whole
+// command line; debug, dap, lsp and fmt to their programs with what follows
+// the command.
+[[noreturn]] void HandOver(const CommandLine::Request& request) {
+  if (const char* companion = CommandLine::CompanionOf(request.command)) {
+    RunCompanion(companion, {request.arguments.begin() + 1, request.arguments.end()});
+  } else {
+#ifdef KORVEL_NATIVE_BACK_END
+    RunCompanion("korvel-native", request.arguments);
+#else
+    Diagnostics::Say("korvel: native code was left out of this build (configure with -DKORVEL_NATIVE=ON)\n");
+#endif
+  }
+  Leave(ExitStatus::cannotStart);
+}
+
 void Body() {
   CommandLine::Request request;
-  if (!CommandLine::Read(request)) ExitStatus::Usage(CommandLine::usage);
-  if (request.command == Command::help) ExitStatus::Help(CommandLine::usage);
+  std::string mistake;
+  if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  if (request.command == Command::help) ExitStatus::Help(CommandLine::Help(request.topic));
   if (request.command == Command::version) ExitStatus::Version();
-  if (request.native) {  // build, run --native, code --llvm
-    RunNativeBackEnd(request.arguments);
-    Leave(ExitStatus::cannotStart);
-  }
+  if (request.native || CommandLine::CompanionOf(request.command)) HandOver(request);
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) Leave(ExitStatus::cannotStart);
@@ -47,7 +61,7 @@ void Body() {
     case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
     default:
       RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(Compiled(source)), request.trace);
+      Machine::Run(CodeGen::Generate(Compiled(source)), request.trace != CommandLine::Trace::off);
   }
   Leave(ExitStatus::done);
 }

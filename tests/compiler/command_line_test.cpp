@@ -39,31 +39,62 @@ TEST(CommandLine, VersionIsOneLine) {
 struct UsageCase {
   std::string name;
   std::vector<std::string> args;
+  std::string mistake;
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
-// One line on standard error, the same as the first line of the help.
-TEST_P(UsageError, IsOneUsageLine) {
+// What is wrong, named, then the usage line (the help's first), status 2.
+TEST_P(UsageError, NamesTheMistakeAndShowsTheUsage) {
   Outcome help = RunProgram("korvel", {.args = {"--help"}, .input = ""});
   testing_support::TempDir dir;
   dir.Write(sourceFile, aProgram);
   dir.Write("other.pl0", aProgram);
   Outcome o = RunProgram("korvel", {.args = GetParam().args, .input = aProgram, .dir = dir.path()});
-  EXPECT_EQ(o.err, FirstLine(help.out));
+  EXPECT_EQ(o.err, "korvel: " + GetParam().mistake + "\n" + FirstLine(help.out));
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, UsageError,
-                         ::testing::Values(UsageCase{"noArguments", {}}, UsageCase{"commandWithoutFile", {"run"}},
-                                           UsageCase{"unknownCommand", {"compile", sourceFile}},
-                                           UsageCase{"twoFiles", {"check", sourceFile, "other.pl0"}},
-                                           UsageCase{"unknownOption", {"--fast", sourceFile}},
-                                           UsageCase{"traceWithoutRun", {"check", "--trace", sourceFile}}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UsageError,
+    ::testing::Values(
+        UsageCase{"noArguments", {}, "no source file given"},
+        UsageCase{"commandWithoutFile", {"run"}, "no source file given"},
+        UsageCase{"unknownCommand", {"compile", sourceFile}, "unknown command 'compile'"},
+        UsageCase{"unknownCommandAlone", {"chek"}, "unknown command 'chek'"},
+        UsageCase{"twoFiles", {"check", sourceFile, "other.pl0"}, "one source at a time: 'prog.pl0' and 'other.pl0' given"},
+        UsageCase{"unknownOption", {"--fast", sourceFile}, "unknown option '--fast'"},
+        UsageCase{"unknownOptionAfterTheFile", {"run", sourceFile, "--bogus"}, "unknown option '--bogus'"},
+        UsageCase{"traceWithoutRun", {"check", "--trace", sourceFile}, "option '--trace' does not go with 'check'"},
+        UsageCase{"traceOfWhat", {"run", "--trace=all", sourceFile},
+                  "--trace takes 'instructions' or 'lines', not 'all'"},
+        UsageCase{"traceAndNative", {"run", "--trace", "--native", sourceFile}, "--trace does not go with --native"},
+        UsageCase{"debugInfoOnTheMachine", {"run", "-g", sourceFile},
+                  "-g and -O go with native code: add --native (korvel debug FILE steps through the machine)"},
+        UsageCase{"stepsNotANumber", {"run", "--max-steps=many", sourceFile},
+                  "--max-steps needs a whole number, not 'many'"},
+        UsageCase{"outputWithoutValue", {"build", sourceFile, "-o"}, "option '-o' needs a value"},
+        UsageCase{"colourOfWhat", {"check", "--color=blue", sourceFile},
+                  "--color takes 'auto', 'always' or 'never', not 'blue'"},
+        UsageCase{"helpOfNothing", {"help", "compile"}, "unknown command 'compile'"}),
+    [](const auto& info) { return info.param.name; });
+
+// `help`, `help COMMAND` and COMMAND --help print the help on standard
+// output; one command's names its options.
+TEST(CommandLine, HelpOfOneCommand) {
+  Outcome all = RunProgram("korvel", {.args = {"help"}, .input = ""});
+  EXPECT_EQ(all.out, RunProgram("korvel", {.args = {"--help"}, .input = ""}).out);
+  for (const char* command : {"run", "check", "tokens", "tree", "code", "build", "debug", "dap", "lsp", "fmt"})
+    EXPECT_NE(all.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+  Outcome build = RunProgram("korvel", {.args = {"help", "build"}, .input = ""});
+  EXPECT_NE(build.out.find("--output=OUT"), std::string::npos) << build.out;
+  EXPECT_EQ(build.out.find("--trace"), std::string::npos) << build.out;
+  EXPECT_EQ(build.status, 0);
+  EXPECT_EQ(RunProgram("korvel", {.args = {"build", "--help"}, .input = ""}).out, build.out);
+}
 
 TEST(CommandLine, AMissingSourceCannotBeOpened) {
   testing_support::TempDir dir;

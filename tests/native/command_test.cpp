@@ -24,12 +24,16 @@ testing_support::Outcome Korvel(const testing_support::TempDir& dir, std::vector
   return RunProgram("korvel", {.args = std::move(args), .input = input, .dir = dir.path()});
 }
 
+// -o OUT, -oOUT and --output=OUT are one option, before or after the file.
 TEST(Build, OutputNamedByOptionBeforeOrAfterTheFile) {
   testing_support::TempDir dir;
   dir.Write(sourceFile, program);
   ASSERT_EQ(Korvel(dir, {"build", "-o", "before", sourceFile}).status, 0);
   ASSERT_EQ(Korvel(dir, {"build", sourceFile, "-o", "after"}).status, 0);
-  for (const char* name : {"before", "after"}) {
+  ASSERT_EQ(Korvel(dir, {"build", "-ojoined", sourceFile}).status, 0);
+  ASSERT_EQ(Korvel(dir, {"build", "--output=long", sourceFile}).status, 0);
+  ASSERT_EQ(Korvel(dir, {"build", sourceFile, "--output", "longapart"}).status, 0);
+  for (const char* name : {"before", "after", "joined", "long", "longapart"}) {
     testing_support::Outcome o = RunBuilt(dir.path() / name, {.input = "12\n", .dir = dir.path()});
     EXPECT_EQ(o.out, "144\n");
     EXPECT_EQ(o.status, 0);
@@ -215,7 +219,8 @@ TEST(KorvelNative, TakesOnlyTheNativeForms) {
   dir.Write(sourceFile, program);
   testing_support::Outcome o = RunProgram("korvel-native", {.args = {"check", sourceFile}, .dir = dir.path()});
   EXPECT_EQ(o.status, 2);
-  EXPECT_TRUE(o.err.starts_with("usage: korvel ")) << o.err;
+  EXPECT_TRUE(o.err.starts_with("korvel: korvel-native runs build, run --native and code --llvm\nusage: korvel "))
+      << o.err;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "driver/NativeBackEnd.h"
+#include "driver/Companion.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -10,25 +10,23 @@
 
 using Diagnostics::Say;
 
-void RunNativeBackEnd(const std::vector<std::string>& arguments) {
-#ifndef KORVEL_NATIVE_BACK_END
-  (void)arguments;
-  Say("korvel: native code was left out of this build (configure with -DKORVEL_NATIVE=ON)\n");
-#else
+void RunCompanion(const char* name, const std::vector<std::string>& arguments) {
   char self[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {
-    Say(std::string("korvel: cannot find the native back end: ") + std::strerror(errno) + "\n");
+    Say(std::string("korvel: cannot find ") + name + ": " + std::strerror(errno) + "\n");
     return;
   }
   std::string path(self, static_cast<std::size_t>(n));
   path.erase(path.rfind('/') + 1);
-  path += "korvel-native";
+  path += name;
   std::vector<char*> argv{path.data()};
   std::vector<std::string> copies = arguments;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   ::execv(path.c_str(), argv.data());
-  Say("korvel: cannot run " + path + ": " + std::strerror(errno) + "\n");
-#endif
+  if (errno == ENOENT)
+    Say(std::string("korvel: ") + name + " was left out of this build or installation (" + path + ")\n");
+  else
+    Say("korvel: cannot run " + path + ": " + std::strerror(errno) + "\n");
 }
