@@ -22,6 +22,7 @@
 #include "driver/CommandLine.h"
 #include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
+#include "driver/Messages.h"
 #include "llvm/Support/raw_ostream.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/Runtime.h"
@@ -139,13 +140,14 @@ void Body() {
   CommandLine::Request request;
   std::string mistake;
   if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  Messages::ChooseColour(request);
   if (!request.native) ExitStatus::Usage("korvel-native runs build, run --native and code --llvm", CommandLine::usage);
   std::string output = request.command == Command::build ? OutputOf(request) : std::string();
   if (!output.empty()) RefuseToOverwrite(request.file, output);
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
-  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+  const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
   if (!program) ExitStatus::Leave(ExitStatus::mistakes);
 
   try {

@@ -8,7 +8,7 @@ namespace native_tests {
 
 testing_support::Outcome Build(const testing_support::TempDir& dir, const std::string& source) {
   dir.Write(sourceFile, source);
-  return testing_support::RunProgram("korvel", {.args = {"build", sourceFile}, .dir = dir.path()});
+  return testing_support::RunProgram("korvel", {.args = {"build", "-w", sourceFile}, .dir = dir.path()});
 }
 
 namespace {
@@ -40,9 +40,11 @@ ThreeWays RunThreeWays(const std::string& source, const std::optional<std::strin
   testing_support::TempDir dir;
   dir.Write(sourceFile, source);
   ThreeWays o;
-  o.machine = testing_support::RunProgram("korvel", {.args = {"run", sourceFile}, .input = input, .dir = dir.path()});
-  o.jit = testing_support::RunProgram("korvel",
-                                      {.args = {"run", "--native", sourceFile}, .input = input, .dir = dir.path()});
+  // Without the warnings, which only compiling shows, never a built program.
+  o.machine =
+      testing_support::RunProgram("korvel", {.args = {"run", "-w", sourceFile}, .input = input, .dir = dir.path()});
+  o.jit = testing_support::RunProgram(
+      "korvel", {.args = {"run", "--native", "-w", sourceFile}, .input = input, .dir = dir.path()});
   o.jit.err = WithoutSanitizerWarning(o.jit.err);
   testing_support::Outcome built = Build(dir, source);
   if (built.status != 0) {

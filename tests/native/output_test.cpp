@@ -34,7 +34,7 @@ struct Ways {
 Ways RunBoth(const testing_support::TempDir& dir, const std::string& source, const testing_support::Launch& launch) {
   EXPECT_EQ(Build(dir, source).status, 0);
   testing_support::Launch machine = launch;
-  machine.args = {"run", sourceFile};
+  machine.args = {"run", "-w", sourceFile};
   machine.dir = dir.path();
   testing_support::Launch built = launch;
   built.dir = dir.path();
