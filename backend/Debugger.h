@@ -51,7 +51,8 @@ struct Stop {
   int watch = 0;         // watch, watchEnded: its number
   std::int64_t oldValue = 0, newValue = 0;  // watch
   RunErrors::Error error = RunErrors::Error::overflow;  // error
-  std::string message;   // error: "FILE:LINE:COL: run-time error: MESSAGE", as `korvel run` writes it
+  std::string message;   // error: what `korvel run` writes, line ends included: "FILE:LINE:COL: run-time
+                         // error: MESSAGE", the source line and a caret, the chain of calls
   int status = 0;        // exited: 0, or 3 after a run-time error
 };
 
@@ -121,9 +122,11 @@ public:
 
 class Session {
 public:
-  // `code`, `symbols` and `console` must outlive the session. `sourceName`
-  // names the file in error messages. The session starts as Restart leaves it.
-  Session(const PCode::Code& code, const PCode::Symbols& symbols, std::string sourceName, Console& console);
+  // `code`, `symbols`, `console` and `sourceText` must outlive the session.
+  // `sourceName` names the file in error messages, which show the line of
+  // `sourceText` (when given) under them. The session starts as Restart leaves it.
+  Session(const PCode::Code& code, const PCode::Symbols& symbols, std::string sourceName, Console& console,
+          std::string_view sourceText = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

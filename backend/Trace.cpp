@@ -258,8 +258,10 @@ void Traced(const PCode::Code& code, const PCode::Symbols& symbols) {
   Hook hook(code, symbols, machine);
   Machine::PlainMachine::Event event = machine.Run(hook);
   hook.Finish();
-  if (event == Machine::PlainMachine::Event::failed)
-    RunErrors::Fail(machine.error(), PCode::OriginOf(code, machine.failedAt()));
+  if (event == Machine::PlainMachine::Event::failed) {
+    Machine::PlainCalls calls(code, &symbols, machine.Words(), machine.b());
+    RunErrors::Fail(machine.error(), PCode::OriginOf(code, machine.failedAt()), &calls);
+  }
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ struct Adapter::State {
     Output("stderr", report);
     if (!tree || p->compilation->ErrorCount() > 0) return Fail(r, p->path + " has mistakes:\n" + report);
     p->code = CodeGen::Generate(tree, &p->symbols);
-    p->session = std::make_unique<Debugger::Session>(p->code, p->symbols, p->path, out);
+    p->session = std::make_unique<Debugger::Session>(p->code, p->symbols, p->path, out, p->text);
     if (fromFile) p->input = input;
     p->Begin();
     program = std::move(p);
@@ -348,10 +348,10 @@ struct Adapter::State {
         body["description"] = "the frame of a watched variable returned: its data breakpoint is gone";
         break;
       case StopReason::error:
-        Output("stderr", stop.message + "\n");
+        Output("stderr", stop.message);
         body["reason"] = "exception";
         body["description"] = "run-time error";
-        body["text"] = stop.message;
+        body["text"] = stop.message.substr(0, stop.message.find('\n'));
         break;
     }
     Event("stopped", body);

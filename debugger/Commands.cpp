@@ -253,7 +253,7 @@ void Commands::Report(const Debugger::Stop& stop) {
       Location(true);
       return;
     case StopReason::error:
-      Say("\nProgram stopped by a run-time error:\n" + stop.message + "\n");
+      Say("\nProgram stopped by a run-time error:\n" + stop.message);
       Location(true);
       return;
     case StopReason::pause:

@@ -299,9 +299,14 @@ TEST(Dap, DivisionByZeroExitsWithThree) {
   json stopped = c.Event("stopped");
   EXPECT_EQ(stopped["reason"], "exception");
   EXPECT_EQ(stopped["text"], "divide.pl0:3:7: run-time error: division by zero");
-  EXPECT_EQ(c.output, "6\n12\ndivide.pl0:3:7: run-time error: division by zero\n");
-  EXPECT_EQ(c.Call("exceptionInfo", {{"threadId", 1}})["description"],
-            "divide.pl0:3:7: run-time error: division by zero");
+  const std::string report =
+      "divide.pl0:3:7: run-time error: division by zero\n"
+      "  ! x / y;\n"
+      "      ^\n"
+      "  in procedure share, called at divide.pl0:5:25\n"
+      "  in the program's block\n";
+  EXPECT_EQ(c.output, "6\n12\n" + report);
+  EXPECT_EQ(c.Call("exceptionInfo", {{"threadId", 1}})["description"], report);
   EXPECT_EQ(Names(c.Call("stackTrace", {{"threadId", 1}})["stackFrames"]),
             (std::vector<std::string>{"share", "<program>"}));
   c.Call("continue", {{"threadId", 1}});
