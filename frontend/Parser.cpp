@@ -159,11 +159,13 @@ private:
   enum class Habit { none, colon, equal };
   void Scan(Habit mine) {
     token = scanner_.Next();
-    if (reporter_.Stopped()) token = {Symbol::endOfInput, token.where, {}, 0, nullptr};  // the rules then unwind
-    const char* habit = Scanner::Habit(token);
-    if (habit && !(mine == Habit::colon && Scanner::IsLoneColon(token)) &&
-        !(mine == Habit::equal && Scanner::IsDoubleEqual(token)))
-      reporter_.Error(token.where, token.End(), "%s", habit);
+    if (reporter_.Stopped()) token = {Symbol::endOfInput, false, token.where, {}, 0, nullptr};  // the rules then unwind
+    if (token.habit) [[unlikely]]
+      HabitTaken(mine);
+  }
+  [[gnu::noinline]] void HabitTaken(Habit mine) {
+    if (!(mine == Habit::colon && Scanner::IsLoneColon(token)) && !(mine == Habit::equal && Scanner::IsDoubleEqual(token)))
+      reporter_.Error(token.where, token.End(), "%s", Scanner::Habit(token));
   }
   void Next(Habit mine = Habit::none) {
     reporter_.TokenTaken();
@@ -198,10 +200,13 @@ private:
   // where it belongs) and skips to `symbol` or a follower. A closing symbol
   // names the place of its opener in the message, `opened`.
   void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
-    if (token.symbol == symbol) {
+    if (token.symbol == symbol) [[likely]] {
       Next();
       return;
     }
+    NotAsExpected(symbol, follow, context, opened);
+  }
+  [[gnu::noinline]] void NotAsExpected(Symbol symbol, Set follow, const char* context, Position opened) {
     char where[64] = "";
     if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
     if (IsMissing(follow)) {
@@ -638,7 +643,7 @@ private:
     list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &p->head);
     Expect(Symbol::semicolon, after, "after the procedure's name");
     Syntax::Arena::Mark mark = arena_.Here();
-    Block(p, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
+    Block(p, name, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
     p->end = previousEnd.Word();
     if (keep_ == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
       p->head.link1 = Belvano::NoDeclaration();
@@ -650,9 +655,9 @@ private:
 
   // block = [const ...] [var ...] {procedure ...} statement . The parts are
   // taken in any order, as many PL/0 programs have them.
-  void Block(Syntax::ProcedureNode* block, Set follow) {
+  void Block(Syntax::ProcedureNode* block, Syntax::Name* name, Set follow) {
     Nested nested(*this);
-    scope_.OpenBlock(block);
+    scope_.OpenBlock(name, &block->head);
     List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
     do {
       if (token.symbol == Symbol::constSym) Constants(list, follow);
@@ -677,7 +682,7 @@ Syntax::ProcedureNode* Rules::Program() {
     reporter_.Error(token.where, token.End(), "the program is empty: expected a block and a final '.'");
     return program;
   }
-  Block(program, Of(Symbol::period));
+  Block(program, nullptr, Of(Symbol::period));
   program->end = previousEnd.Word();
   if (token.symbol == Symbol::period) {
     Next();
