@@ -266,6 +266,7 @@ Token Scanner::Next() {
               reporter_.ScanError(Hides::whatFollows, opened, opened.Plus(braces ? 1 : 2),
                                   "comment not closed (it opens here with '%s')", braces ? "{" : "(*");
             }
+            if (comments_) comments_->Comment(opened, {start, static_cast<std::size_t>(p - start)});
             continue;
           }
         }

@@ -65,6 +65,17 @@ inline const char* Habit(const Token& t) noexcept {
   return nullptr;
 }
 
+// Told of each comment as the scanner passes it, by a caller that asks (a
+// formatter, an editor's server): `text` is the whole comment with its marks
+// (to the source's end when it is left open), `where` its first character.
+class CommentListener {
+public:
+  virtual void Comment(Position where, std::string_view text) = 0;
+
+protected:
+  ~CommentListener() = default;
+};
+
 // Reads one source, from its first byte, interning its identifiers in
 // `names` and reporting its own mistakes to `reporter`.
 class Scanner {
@@ -78,6 +89,9 @@ public:
 
   // The next token; endOfInput at the end, and after it again.
   Token Next();
+
+  // The comments passed from now on go to `listener` too (none: nullptr).
+  void ReportComments(CommentListener* listener) noexcept { comments_ = listener; }
 
 private:
   Position Here(const char* at) const noexcept {
@@ -102,6 +116,7 @@ private:
   std::uint32_t line_ = 1;
   Names::Table& names_;
   Frontend::Reporter& reporter_;
+  CommentListener* comments_ = nullptr;
 };
 
 // The token's kind for listings: identifier, number, keyword or symbol.
