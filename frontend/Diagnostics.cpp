@@ -113,8 +113,8 @@ bool InColour() noexcept {
   return colourChosen > 0;
 }
 
-Console::Console(const Frontend::Source& source, int limit)
-    : source_(source), limit_(limit), lineStart_(source.text + Frontend::ByteOrderMarkLength(source)) {}
+Console::Console(const Frontend::Source& source, int limit, std::string* into)
+    : source_(source), limit_(limit), lineStart_(source.text + Frontend::ByteOrderMarkLength(source)), into_(into) {}
 
 const char* Console::LineStart(std::uint32_t line) {
   const char* first = source_.text + Frontend::ByteOrderMarkLength(source_);
@@ -141,7 +141,10 @@ const char* Console::LineStart(std::uint32_t line) {
 }
 
 void Console::Flush() noexcept {
-  Say(pending_);
+  if (into_)
+    *into_ += pending_;
+  else
+    Say(pending_);
   pending_.clear();
 }
 
