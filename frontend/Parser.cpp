@@ -198,23 +198,24 @@ private:
 
   // Takes `symbol`, or reports it missing or the token wrong (`context` says
   // where it belongs) and skips to `symbol` or a follower. A closing symbol
-  // names the place of its opener in the message, `opened`.
-  void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
+  // names the place of its opener in the message, `opened`. Where the rule
+  // could also have gone on, `expected` lists all that it could take.
+  void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}, const char* expected = nullptr) {
     if (token.symbol == symbol) [[likely]] {
       Next();
       return;
     }
-    NotAsExpected(symbol, follow, context, opened);
+    NotAsExpected(symbol, follow, context, opened, expected ? expected : Scanner::Spelling(symbol));
   }
-  [[gnu::noinline]] void NotAsExpected(Symbol symbol, Set follow, const char* context, Position opened) {
+  [[gnu::noinline]] void NotAsExpected(Symbol symbol, Set follow, const char* context, Position opened,
+                                       const char* expected) {
     char where[64] = "";
     if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
     if (IsMissing(follow)) {
-      reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
+      reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", expected, context, where);
       return;
     }
-    reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where,
-                    Found());
+    reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", expected, context, where, Found());
     SkipTo(follow | Of(symbol));
     if (token.symbol == symbol) Next();
   }
@@ -577,7 +578,8 @@ private:
       scope_.Declare(name, &c->head, at);
       list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &c->head);
     } while (token.symbol == Symbol::comma || CommaMissing(last));
-    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
+    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations", {},
+           "',' or ';'");
   }
 
   // "var x y": a name on the line of the declaration before it has lost its
@@ -622,7 +624,8 @@ private:
       Next(Habit::colon);
       if (Scanner::IsLoneColon(token)) TypeMark(name);
     } while (token.symbol == Symbol::comma || CommaMissing(name));
-    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
+    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations", {},
+           "',' or ';'");
   }
 
   // procedure ident ";" block ";"
