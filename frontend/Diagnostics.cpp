@@ -27,7 +27,7 @@ constexpr const char* severities[] = {"error", "warning", "note"};
 constexpr const char* bold = "\033[1m";
 constexpr const char* plain = "\033[0m";
 constexpr const char* severityColours[] = {"\033[0;1;31m", "\033[0;1;35m", "\033[0;1;36m"};  // red, magenta, cyan
-constexpr const char* caretColour = "\033[0;1;32m";                                           // green
+constexpr const char* caretColour = "\033[0;1;32m";                                          // green
 
 std::atomic<int> colourChosen{-1};  // -1 until chosen
 

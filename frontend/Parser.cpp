@@ -164,7 +164,8 @@ private:
       HabitTaken(mine);
   }
   [[gnu::noinline]] void HabitTaken(Habit mine) {
-    if (!(mine == Habit::colon && Scanner::IsLoneColon(token)) && !(mine == Habit::equal && Scanner::IsDoubleEqual(token)))
+    if (!(mine == Habit::colon && Scanner::IsLoneColon(token)) &&
+        !(mine == Habit::equal && Scanner::IsDoubleEqual(token)))
       reporter_.Error(token.where, token.End(), "%s", Scanner::Habit(token));
   }
   void Next(Habit mine = Habit::none) {
@@ -429,8 +430,8 @@ private:
     const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
     Position at = token.where;
     if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
-      reporter_.Error(at, token.End(), "unexpected '%.*s' in an assignment: use ':='", static_cast<int>(token.text.size()),
-                      token.text.data());
+      reporter_.Error(at, token.End(), "unexpected '%.*s' in an assignment: use ':='",
+                      static_cast<int>(token.text.size()), token.text.data());
       Next();
     } else {
       if (token.symbol != Symbol::becomes) at = previousEnd;

@@ -204,7 +204,8 @@ Token Scanner::Next() {
           while (ClassOf(*q) == letter || ClassOf(*q) == digit);
           if (Keyword(p, static_cast<std::size_t>(q - p)) == Symbol::identifier) {
             auto length = static_cast<std::uint32_t>(q - start);
-            reporter_.ScanError(Hides::nothing, Here(start), Here(q), "'%.*s%s' is not a name: a name begins with a letter",
+            reporter_.ScanError(Hides::nothing, Here(start), Here(q),
+                                "'%.*s%s' is not a name: a name begins with a letter",
                                 length > 40 ? 37 : static_cast<int>(length), start, length > 40 ? "..." : "");
             p_ = q;
             return {Symbol::identifier, false, Here(start), {start, length}, 0, names_.Intern(start, length)};
@@ -216,8 +217,12 @@ Token Scanner::Next() {
           value = INT64_MAX;
         }
         p_ = p;
-        return {Symbol::number, false, Here(start), {start, static_cast<std::size_t>(p - start)},
-                static_cast<std::int64_t>(value), nullptr};
+        return {Symbol::number,
+                false,
+                Here(start),
+                {start, static_cast<std::size_t>(p - start)},
+                static_cast<std::int64_t>(value),
+                nullptr};
       }
       case single: {
         const char* start = p++;

@@ -38,7 +38,7 @@ inline constexpr int keywordCount = static_cast<int>(Symbol::writeSym) - static_
 
 struct Token {
   Symbol symbol;
-  bool habit;               // written as another language has it (Habit)
+  bool habit;  // written as another language has it (Habit)
   Position where;
   std::string_view text;    // as written
   std::int64_t value;       // of a number (the largest value when it is too large)

@@ -36,8 +36,8 @@ void Table::CloseBlock() {
 
 void Table::Declare(Syntax::Name* name, Syntax::Declaration declaration, Syntax::Position where) {
   if (name->binding && name->depth == Depth()) {
-    if (reporter_.Error(where, where.Plus(name->length), "'%.*s' is already declared in this block",
-                        ShownLength(name), name->text)) {
+    if (reporter_.Error(where, where.Plus(name->length), "'%.*s' is already declared in this block", ShownLength(name),
+                        name->text)) {
       Syntax::Position first = Syntax::Position::FromWord(name->binding->origin);
       reporter_.Note(first, first.Plus(name->length), "'%.*s' was declared here", ShownLength(name), name->text);
     }

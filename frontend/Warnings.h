@@ -19,7 +19,6 @@ enum Use : std::uint8_t {
 // Warns of `declaration` of `name`, used in the ways `uses`, when it is
 // never used: a constant or a variable never used, a variable read but
 // never assigned, a procedure never called.
-void Unused(Frontend::Reporter& reporter, const Syntax::Name* name, Syntax::Declaration declaration,
-            std::uint8_t uses);
+void Unused(Frontend::Reporter& reporter, const Syntax::Name* name, Syntax::Declaration declaration, std::uint8_t uses);
 
 }  // namespace Warnings
