@@ -63,6 +63,7 @@ public:
     std::string callee;
   };
   const std::vector<Site>& Sites() const { return sites_; }
+  llvm::GlobalVariable* Chain() const { return chain_; }
 
   // The lines that a run-time error may show: those of its places.
   const std::vector<bool>& ShownLines() const { return shownLines_; }
@@ -135,11 +136,11 @@ private:
   llvm::Function* fail_ = nullptr;
   llvm::GlobalVariable* stackLimit_ = nullptr;
 
-  // The chain of calls and the step limit (runtime/Calls.h): the shadow of
-  // the machine's stack, its mask, and the call sites that the calls store there.
-  llvm::GlobalVariable* shadow_ = nullptr;
-  llvm::GlobalVariable* shadowMask_ = nullptr;
-  llvm::GlobalVariable* stepsLeft_ = nullptr;
+  // The chain of calls and the step limit (runtime/Calls.h): the module's
+  // korvel_chain (the shadow of the machine's stack, its mask, the steps
+  // left), and the call sites that the calls store in the shadow.
+  llvm::StructType* chainType_ = nullptr;
+  llvm::GlobalVariable* chain_ = nullptr;
   const bool countSteps_;
   std::vector<Site> sites_;
   std::vector<bool> shownLines_;  // by line number
@@ -208,12 +209,10 @@ private:
     fail_->addFnAttr(llvm::Attribute::Cold);
     stackLimit_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
                                            "korvel_stack_limit");
-    shadow_ = new llvm::GlobalVariable(module_, pointer, false, llvm::GlobalValue::ExternalLinkage, nullptr,
-                                       "korvel_shadow");
-    shadowMask_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
-                                           "korvel_shadow_mask");
-    stepsLeft_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
-                                          "korvel_steps_left");
+    chainType_ = llvm::StructType::get(context_, {pointer, i64_, i64_});
+    chain_ = new llvm::GlobalVariable(module_, chainType_, false, llvm::GlobalValue::InternalLinkage,
+                                      llvm::ConstantAggregateZero::get(chainType_), "korvel.chain");
+    chain_->setAlignment(llvm::Align(8));
   }
 
   void Declare(std::size_t index) {
@@ -540,20 +539,25 @@ private:
 
   // A loaded word that the runtime sets before the program starts and
   // never changes while it runs.
-  llvm::Value* Invariant(llvm::IRBuilder<>& b, llvm::Type* type, llvm::GlobalVariable* g) {
-    llvm::LoadInst* load = b.CreateAlignedLoad(type, g, llvm::Align(8));
+  llvm::Value* Invariant(llvm::IRBuilder<>& b, llvm::Type* type, llvm::Value* address) {
+    llvm::LoadInst* load = b.CreateAlignedLoad(type, address, llvm::Align(8));
     load->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
     return load;
   }
-  llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), shadow_); }
+  llvm::Constant* ChainField(unsigned field) {
+    return llvm::ConstantExpr::getInBoundsGetElementPtr(chainType_, chain_,
+                                                        llvm::ArrayRef<llvm::Constant*>{builder_.getInt32(0),
+                                                                                       builder_.getInt32(field)});
+  }
+  llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), ChainField(0)); }
 
   // With --max-steps, a statement that starts (PCode::StatementSymbol says
   // which) first takes a step; none left is the error at the statement.
   void Step(Belvano::Origin where) {
     if (!countSteps_) return;
-    llvm::Value* left = builder_.CreateAlignedLoad(i64_, stepsLeft_, llvm::Align(8));
+    llvm::Value* left = builder_.CreateAlignedLoad(i64_, ChainField(2), llvm::Align(8));
     FailIf(builder_.CreateICmpEQ(left, builder_.getInt64(0)), Error::stepLimit, where);
-    builder_.CreateAlignedStore(builder_.CreateSub(left, builder_.getInt64(1)), stepsLeft_, llvm::Align(8));
+    builder_.CreateAlignedStore(builder_.CreateSub(left, builder_.getInt64(1)), ChainField(2), llvm::Align(8));
   }
 
   void StatementHere(Belvano::Statement s) {
@@ -658,7 +662,7 @@ private:
 
     llvm::Value* calleeBase = builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame));
     // The call's site where the chain of calls finds it (runtime/Calls.h).
-    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, shadowMask_));
+    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, ChainField(1)));
     builder_.CreateAlignedStore(builder_.getInt64(sites_.size()),
                                 builder_.CreateInBoundsGEP(i64_, Shadow(builder_), slot), llvm::Align(8));
     sites_.push_back({c.head.origin, frame, NameOf(callee.node->name)});
@@ -830,8 +834,8 @@ std::string ShownSource(std::string_view text, const std::vector<bool>& shown) {
   return kept;
 }
 
-void DefineRunInfo(llvm::Module& module, const std::vector<Translator::Site>& sites, const std::vector<bool>& shown,
-                   const Options& settings) {
+void DefineRunInfo(llvm::Module& module, const Translator& translator, const Options& settings) {
+  const std::vector<Translator::Site>& sites = translator.Sites();
   llvm::LLVMContext& context = module.getContext();
   auto* i64 = llvm::Type::getInt64Ty(context);
   auto word = [&](std::uint64_t v) { return llvm::ConstantInt::get(i64, v); };
@@ -851,15 +855,17 @@ void DefineRunInfo(llvm::Module& module, const std::vector<Translator::Site>& si
     return new llvm::GlobalVariable(module, data->getType(), true, llvm::GlobalValue::PrivateLinkage, data, name);
   };
   auto* namesArray = constantText(names, "korvel.names");
-  std::string source = ShownSource(settings.sourceText, shown);
+  std::string source = ShownSource(settings.sourceText, translator.ShownLines());
   auto* sourceArray = constantText(source, "korvel.source");
   auto* pointer = llvm::Type::getInt8PtrTy(context);
-  auto* infoType = llvm::StructType::get(context, {siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
+  llvm::GlobalVariable* chain = translator.Chain();
+  auto* infoType = llvm::StructType::get(
+      context, {chain->getType(), siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
   auto start = [&](llvm::GlobalVariable* g, llvm::Type* to) {
     return llvm::ConstantExpr::getPointerCast(g, to);
   };
   auto* info = llvm::ConstantStruct::get(
-      infoType, {start(sitesArray, siteType->getPointerTo()), word(entries.size()), start(namesArray, pointer),
+      infoType, {chain, start(sitesArray, siteType->getPointerTo()), word(entries.size()), start(namesArray, pointer),
                  start(sourceArray, pointer), word(source.size()), word(settings.maxSteps.value_or(UINT64_MAX)),
                  word(settings.maxOutput.value_or(UINT64_MAX))});
   new llvm::GlobalVariable(module, infoType, true, llvm::GlobalValue::ExternalLinkage, info, "korvel_run_info");
@@ -883,7 +889,7 @@ std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, co
   auto* name = llvm::ConstantDataArray::getString(context, sourceName);
   new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
                            "korvel_source_name");
-  DefineRunInfo(*module, translator.Sites(), translator.ShownLines(), options);
+  DefineRunInfo(*module, translator, options);
   return module;
 }
 
