@@ -63,7 +63,8 @@ public:
     std::string callee;
   };
   const std::vector<Site>& Sites() const { return sites_; }
-  llvm::GlobalVariable* Chain() const { return chain_; }
+  // The module's words of the run, in korvel_run_info's order.
+  std::vector<llvm::GlobalVariable*> Words() const { return {shadow_, mask_, stepsLeft_}; }
 
   // The lines that a run-time error may show: those of its places.
   const std::vector<bool>& ShownLines() const { return shownLines_; }
@@ -137,10 +138,11 @@ private:
   llvm::GlobalVariable* stackLimit_ = nullptr;
 
   // The chain of calls and the step limit (runtime/Calls.h): the module's
-  // korvel_chain (the shadow of the machine's stack, its mask, the steps
+  // words of the run (the shadow of the machine's stack, its mask, the steps
   // left), and the call sites that the calls store in the shadow.
-  llvm::StructType* chainType_ = nullptr;
-  llvm::GlobalVariable* chain_ = nullptr;
+  llvm::GlobalVariable* shadow_ = nullptr;
+  llvm::GlobalVariable* mask_ = nullptr;
+  llvm::GlobalVariable* stepsLeft_ = nullptr;
   const bool countSteps_;
   std::vector<Site> sites_;
   std::vector<bool> shownLines_;  // by line number
@@ -209,10 +211,15 @@ private:
     fail_->addFnAttr(llvm::Attribute::Cold);
     stackLimit_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
                                            "korvel_stack_limit");
-    chainType_ = llvm::StructType::get(context_, {pointer, i64_, i64_});
-    chain_ = new llvm::GlobalVariable(module_, chainType_, false, llvm::GlobalValue::InternalLinkage,
-                                      llvm::ConstantAggregateZero::get(chainType_), "korvel.chain");
-    chain_->setAlignment(llvm::Align(8));
+    auto word = [&](llvm::Type* type, const char* name) {
+      auto* g = new llvm::GlobalVariable(module_, type, false, llvm::GlobalValue::InternalLinkage,
+                                         llvm::Constant::getNullValue(type), name);
+      g->setAlignment(llvm::Align(8));
+      return g;
+    };
+    shadow_ = word(pointer, "korvel.shadow");
+    mask_ = word(i64_, "korvel.mask");
+    stepsLeft_ = word(i64_, "korvel.steps");
   }
 
   void Declare(std::size_t index) {
@@ -544,20 +551,15 @@ private:
     load->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
     return load;
   }
-  llvm::Constant* ChainField(unsigned field) {
-    return llvm::ConstantExpr::getInBoundsGetElementPtr(chainType_, chain_,
-                                                        llvm::ArrayRef<llvm::Constant*>{builder_.getInt32(0),
-                                                                                       builder_.getInt32(field)});
-  }
-  llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), ChainField(0)); }
+  llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), shadow_); }
 
   // With --max-steps, a statement that starts (PCode::StatementSymbol says
   // which) first takes a step; none left is the error at the statement.
   void Step(Belvano::Origin where) {
     if (!countSteps_) return;
-    llvm::Value* left = builder_.CreateAlignedLoad(i64_, ChainField(2), llvm::Align(8));
+    llvm::Value* left = builder_.CreateAlignedLoad(i64_, stepsLeft_, llvm::Align(8));
     FailIf(builder_.CreateICmpEQ(left, builder_.getInt64(0)), Error::stepLimit, where);
-    builder_.CreateAlignedStore(builder_.CreateSub(left, builder_.getInt64(1)), ChainField(2), llvm::Align(8));
+    builder_.CreateAlignedStore(builder_.CreateSub(left, builder_.getInt64(1)), stepsLeft_, llvm::Align(8));
   }
 
   void StatementHere(Belvano::Statement s) {
@@ -662,7 +664,7 @@ private:
 
     llvm::Value* calleeBase = builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame));
     // The call's site where the chain of calls finds it (runtime/Calls.h).
-    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, ChainField(1)));
+    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, mask_));
     builder_.CreateAlignedStore(builder_.getInt64(sites_.size()),
                                 builder_.CreateInBoundsGEP(i64_, Shadow(builder_), slot), llvm::Align(8));
     sites_.push_back({c.head.origin, frame, NameOf(callee.node->name)});
@@ -858,16 +860,21 @@ void DefineRunInfo(llvm::Module& module, const Translator& translator, const Opt
   std::string source = ShownSource(settings.sourceText, translator.ShownLines());
   auto* sourceArray = constantText(source, "korvel.source");
   auto* pointer = llvm::Type::getInt8PtrTy(context);
-  llvm::GlobalVariable* chain = translator.Chain();
-  auto* infoType = llvm::StructType::get(
-      context, {chain->getType(), siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
+  std::vector<llvm::Type*> fields;
+  std::vector<llvm::Constant*> values;
+  for (llvm::GlobalVariable* g : translator.Words()) {
+    fields.push_back(g->getType());
+    values.push_back(g);
+  }
+  fields.insert(fields.end(), {siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
+  auto* infoType = llvm::StructType::get(context, fields);
   auto start = [&](llvm::GlobalVariable* g, llvm::Type* to) {
     return llvm::ConstantExpr::getPointerCast(g, to);
   };
-  auto* info = llvm::ConstantStruct::get(
-      infoType, {chain, start(sitesArray, siteType->getPointerTo()), word(entries.size()), start(namesArray, pointer),
-                 start(sourceArray, pointer), word(source.size()), word(settings.maxSteps.value_or(UINT64_MAX)),
-                 word(settings.maxOutput.value_or(UINT64_MAX))});
+  values.insert(values.end(), {start(sitesArray, siteType->getPointerTo()), word(entries.size()),
+                               start(namesArray, pointer), start(sourceArray, pointer), word(source.size()),
+                               word(settings.maxSteps.value_or(UINT64_MAX)), word(settings.maxOutput.value_or(UINT64_MAX))});
+  auto* info = llvm::ConstantStruct::get(infoType, values);
   new llvm::GlobalVariable(module, infoType, true, llvm::GlobalValue::ExternalLinkage, info, "korvel_run_info");
 }
 

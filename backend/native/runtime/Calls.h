@@ -24,17 +24,14 @@ struct korvel_call_site {
 
 // What a program's module says of itself beside its code, for its reports
 // and its limits. A limit of UINT64_MAX is none.
-// The module's own words of the run, which the runtime sets before the
-// program starts: in the module, so that its code reaches them directly,
-// in the JIT too.
-struct korvel_chain {
-  std::int64_t* shadow;
-  std::uint64_t mask;
-  std::uint64_t stepsLeft;  // the statements that may still start; counted only with a limit
-};
-
+// The module's own words of the run (`shadow`, `mask`, `stepsLeft`: the
+// statements that may still start, counted only with a limit) are set by the
+// runtime before the program starts: in the module, so that its code reaches
+// them directly, in the JIT too.
 struct korvel_run_info {
-  korvel_chain* chain;
+  std::int64_t** shadow;
+  std::uint64_t* mask;
+  std::uint64_t* stepsLeft;
   const korvel_call_site* sites;
   std::uint64_t siteCount;
   const char* names;
