@@ -1,0 +1,232 @@
+// korvel build -g as a user of gdb meets it: a session in gdb's batch mode
+// on a built program, unoptimised and optimised, compared with its text
+// (gdb's addresses and its notices about threads left out); the DWARF that
+// llvm-dwarfdump checks; and no path of this tree in the executable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "ThreeWays.h"
+
+using namespace native_tests;
+using testing_support::RunProgram;
+
+namespace {
+
+// Recursion through a procedure that uses the variable of the one around
+// it; the input keeps the optimiser from working the answer out.
+const std::string program = R"(var n, total;
+
+procedure sum;
+  var k;
+
+  procedure countdown;
+    var here;
+  begin
+    if k > 0 then
+    begin
+      here := k;
+      k := k - 1;
+      call countdown;
+      total := total + here
+    end
+  end;
+
+begin
+  k := n;
+  call countdown
+end;
+
+begin
+  ? n;
+  total := 0;
+  call sum;
+  ! total
+end.
+)";
+
+// A breakpoint by line, next, step into a procedure, the backtrace through
+// a recursion, and a local, an enclosing and a global variable.
+const std::string session = R"(break sum.pl0:24
+run < input > output
+next
+next
+step
+bt
+next
+print k
+break sum.pl0:11
+continue
+continue
+bt
+next
+info locals
+print here
+print k
+print total
+delete
+finish
+)";
+
+struct Case {
+  const char* level;
+  const char* expected;
+};
+
+const Case cases[] = {
+    {"-O0", R"(Breakpoint 1: file sum.pl0, line 24.
+
+Thread 2 "sum" hit Breakpoint 1, program () at sum.pl0:24
+24	  ? n;
+25	  total := 0;
+26	  call sum;
+sum () at sum.pl0:19
+19	  k := n;
+#0  sum () at sum.pl0:19
+#1  program () at sum.pl0:26
+20	  call countdown
+$1 = 4
+Breakpoint 2: file sum.pl0, line 11.
+
+Thread 2 "sum" hit Breakpoint 2, countdown () at sum.pl0:11
+11	      here := k;
+
+Thread 2 "sum" hit Breakpoint 2, countdown () at sum.pl0:11
+11	      here := k;
+#0  countdown () at sum.pl0:11
+#1  countdown () at sum.pl0:13
+#2  sum () at sum.pl0:20
+#3  program () at sum.pl0:26
+12	      k := k - 1;
+here = 3
+k = 3
+$2 = 3
+$3 = 3
+$4 = 0
+countdown () at sum.pl0:14
+14	      total := total + here
+)"},
+    // Optimised: the breakpoint moves to the first line with code of its
+    // own, and a value that the code no longer keeps is optimised out.
+    {"-O2", R"(Breakpoint 1: file sum.pl0, line 24.
+
+Thread 2 "sum" hit Breakpoint 1, program () at sum.pl0:24
+24	  ? n;
+25	  total := 0;
+26	  call sum;
+sum () at sum.pl0:19
+19	  k := n;
+#0  sum () at sum.pl0:19
+#1  program () at sum.pl0:26
+20	  call countdown
+$1 = 0
+Breakpoint 2: file sum.pl0, line 12.
+
+Thread 2 "sum" hit Breakpoint 2, countdown () at sum.pl0:12
+12	      k := k - 1;
+
+Thread 2 "sum" hit Breakpoint 2, countdown () at sum.pl0:12
+12	      k := k - 1;
+#0  countdown () at sum.pl0:12
+#1  countdown () at sum.pl0:13
+#2  sum () at sum.pl0:20
+#3  program () at sum.pl0:26
+13	      call countdown;
+k = 2
+here = 3
+$2 = 3
+$3 = 2
+$4 = 0
+countdown () at sum.pl0:13
+13	      call countdown;
+)"},
+};
+
+// A tool of the system, or "" when it is not installed.
+std::string Installed(const char* name) {
+  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// gdb's text without what changes from run to run or with the runtime:
+// addresses, notices about threads and the libraries, and the frames below
+// the program's own.
+std::string Steady(const std::string& text) {
+  static const std::regex address("0x[0-9a-f]+ in "), breakpoint("^Breakpoint ([0-9]+) at 0x[0-9a-f]+: ");
+  std::istringstream lines(text);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[") || line.starts_with("Using host libthread_db")) continue;
+    line = std::regex_replace(std::regex_replace(line, address, ""), breakpoint, "Breakpoint $1: ");
+    if (line.starts_with("#") && line.find(".pl0:") == std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+testing_support::Outcome BuildWithDebugInfo(const testing_support::TempDir& dir, const char* level) {
+  dir.Write("sum.pl0", program);
+  return RunProgram("korvel", {.args = {"build", "-g", level, "sum.pl0"}, .dir = dir.path()});
+}
+
+class GdbSession : public testing::TestWithParam<Case> {};
+
+TEST_P(GdbSession, ShowsTheProceduresLinesAndVariables) {
+  std::string gdb = Installed("gdb");
+  if (gdb.empty()) GTEST_SKIP() << "gdb is not installed";
+  testing_support::TempDir dir;
+  ASSERT_EQ(BuildWithDebugInfo(dir, GetParam().level).status, 0);
+  dir.Write("session.gdb", session);
+  dir.Write("input", "4\n");
+  testing_support::Outcome o =
+      RunProgram(gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", "./sum"}, .input = "", .dir = dir.path()});
+  EXPECT_EQ(Steady(o.out + o.err), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GdbSession, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.level + 1); });
+
+TEST(DebugInfo, PassesTheVerifierAtEachLevel) {
+  std::string dwarfdump = Installed("llvm-dwarfdump-14");
+  if (dwarfdump.empty()) dwarfdump = Installed("llvm-dwarfdump");
+  if (dwarfdump.empty()) GTEST_SKIP() << "llvm-dwarfdump is not installed";
+  for (const char* level : {"-O0", "-O1", "-O2"}) {
+    testing_support::TempDir dir;
+    ASSERT_EQ(BuildWithDebugInfo(dir, level).status, 0);
+    testing_support::Outcome o = RunProgram(dwarfdump, {.args = {"--verify", "sum"}, .dir = dir.path()});
+    EXPECT_EQ(o.status, 0) << level << "\n" << o.out << o.err;
+    EXPECT_NE(o.out.find("No errors."), std::string::npos) << level << "\n" << o.out;
+  }
+}
+
+// The unit is the source as the user named it, from where the debugger
+// runs; the runtime brings no debug information and no path of its own.
+TEST(DebugInfo, NamesNoPathOfTheMachineThatBuiltKorvel) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(BuildWithDebugInfo(dir, "-O2").status, 0);
+  std::string executable = testing_support::ReadFile(dir.path() / "sum");
+  std::filesystem::path sources = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::filesystem::path build = std::filesystem::path(testing_support::ProgramPath("korvel")).parent_path().parent_path();
+  for (const std::filesystem::path& tree : {sources, build})
+    EXPECT_EQ(executable.find(tree.string() + "/"), std::string::npos) << tree;
+  EXPECT_NE(executable.find("sum.pl0"), std::string::npos);
+  std::string dwarfdump = Installed("llvm-dwarfdump-14");
+  if (dwarfdump.empty()) return;
+  testing_support::Outcome units = RunProgram(dwarfdump, {.args = {"--debug-info", "sum"}, .dir = dir.path()});
+  std::regex producer("DW_AT_producer\\s*\\(\"([^\"]*)\"\\)");
+  std::size_t count = 0;
+  for (std::sregex_iterator i(units.out.begin(), units.out.end(), producer), end; i != end; ++i, ++count)
+    EXPECT_EQ((*i)[1], "korvel");
+  EXPECT_EQ(count, 1u);
+}
+
+}  // namespace
