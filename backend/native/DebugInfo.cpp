@@ -8,6 +8,7 @@
 #include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/FileSystem.h"
 
 namespace Native {
 namespace {
@@ -46,9 +47,12 @@ DebugInfo::DebugInfo(llvm::Module& module, const char* sourceName, const std::ve
                      bool optimised)
     : module_(module), procedures_(procedures), optimised_(optimised), builder_(module) {
   AddFlags(module);
-  // The source as it was named, from the directory the debugger runs in: no
-  // path of the machine that built it is written into the program.
-  file_ = builder_.createFile(sourceName, ".");
+  // The source as it was named, from the directory that korvel ran in, as
+  // C's compilers name theirs: a debugger then finds it from anywhere, and
+  // an editor's breakpoint by its full path binds.
+  llvm::SmallString<256> directory(".");
+  if (llvm::sys::fs::current_path(directory)) directory = ".";
+  file_ = builder_.createFile(sourceName, directory);
   unit_ = builder_.createCompileUnit(language, file_, "korvel", optimised, "", 0);
   integer_ = builder_.createBasicType("integer", 64, llvm::dwarf::DW_ATE_signed);
   type_ = builder_.createSubroutineType(builder_.getOrCreateTypeArray({nullptr}));
