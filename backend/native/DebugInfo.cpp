@@ -186,6 +186,7 @@ void DebugInfo::Adopt(llvm::Module& batch) {
 void DropAbsentGlobals(llvm::Module& module) {
   std::unordered_set<const llvm::DIGlobalVariable*> present;
   for (const llvm::GlobalVariable& g : module.globals()) {
+    if (g.isDeclaration()) continue;  // its entry would have no place either
     llvm::SmallVector<llvm::DIGlobalVariableExpression*, 1> entries;
     g.getDebugInfo(entries);
     for (const auto* e : entries) present.insert(e->getVariable());

@@ -165,7 +165,9 @@ std::string Steady(const std::string& text) {
   std::istringstream lines(text);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("[") || line.starts_with("Using host libthread_db")) continue;
+    if (line.starts_with("[") || line.starts_with("Using host libthread_db") || line.starts_with("process ") ||
+        line.starts_with("No source file named") || line.starts_with("Breakpoint 1 (sum.pl0"))
+      continue;
     line = std::regex_replace(std::regex_replace(line, address, ""), breakpoint, "Breakpoint $1: ");
     if (line.starts_with("#") && line.find(".pl0:") == std::string::npos) continue;
     kept += line + "\n";
@@ -194,6 +196,121 @@ TEST_P(GdbSession, ShowsTheProceduresLinesAndVariables) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, GdbSession, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.level + 1); });
+
+// run --native -g: korvel hands the program to korvel-native, whose JIT
+// announces the code to gdb as it is made.
+TEST(GdbSession, FindsTheCodeOfRunNative) {
+  std::string gdb = Installed("gdb");
+  if (gdb.empty()) GTEST_SKIP() << "gdb is not installed";
+  testing_support::TempDir dir;
+  dir.Write("sum.pl0", program);
+  dir.Write("input", "4\n");
+  dir.Write("session.gdb",
+            "set breakpoint pending on\nbreak sum.pl0:14\nrun run --native -g -O0 sum.pl0 < input > output\nbt\n"
+            "print here\nprint k\nprint total\n");
+  testing_support::Outcome o = RunProgram(
+      gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", testing_support::ProgramPath("korvel")},
+            .input = "",
+            .dir = dir.path()});
+  std::string text = Steady(o.out + o.err);
+  EXPECT_NE(text.find(R"(Thread 2 "korvel-native" hit Breakpoint 1, countdown () at sum.pl0:14
+14	      total := total + here
+#0  countdown () at sum.pl0:14
+#1  countdown () at sum.pl0:13
+#2  countdown () at sum.pl0:13
+#3  countdown () at sum.pl0:13
+#4  sum () at sum.pl0:20
+#5  program () at sum.pl0:26
+$1 = 1
+$2 = 0
+$3 = 0
+)"),
+            std::string::npos)
+      << text;
+}
+
+// lldb's adapter of the Debug Adapter Protocol, as an editor drives it: a
+// breakpoint by the source's full path, the frames, the scopes' variables
+// and an expression.
+class Adapter {
+public:
+  Adapter(const std::string& program, const std::filesystem::path& dir)
+      : process_(program, {.input = "", .dir = dir, .timeoutSeconds = 30}) {}
+  ~Adapter() {
+    Request("disconnect", R"({"terminateDebuggee":true})");
+    process_.CloseInput();
+    process_.Finish();
+  }
+
+  // The adapter's messages from the request to its response.
+  std::string Request(const std::string& command, const std::string& arguments = "{}") {
+    int seq = ++seq_;
+    std::string body = R"({"seq":)" + std::to_string(seq) + R"(,"type":"request","command":")" + command +
+                       R"(","arguments":)" + arguments + "}";
+    process_.Type("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return Since(process_.ReadUntil(R"("request_seq":)" + std::to_string(seq) + ","));
+  }
+  std::string Await(const std::string& text) { return Since(process_.ReadUntil(text)); }
+
+private:
+  std::string Since(const std::string& all) {
+    std::string fresh = all.substr(std::min(seen_, all.size()));
+    seen_ = all.size();
+    return fresh;
+  }
+  testing_support::Process process_;
+  int seq_ = 0;
+  std::size_t seen_ = 0;
+};
+
+std::string Match(const std::string& text, const std::string& pattern) {
+  std::smatch found;
+  return std::regex_search(text, found, std::regex(pattern)) ? found[1].str() : std::string();
+}
+
+TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
+  std::string adapter = Installed("lldb-vscode-14");
+  if (adapter.empty()) adapter = Installed("lldb-vscode");
+  if (adapter.empty()) GTEST_SKIP() << "lldb-vscode is not installed";
+  testing_support::TempDir dir;
+  // Without input to read: the adapter gives the program none.
+  dir.Write("sum.pl0", std::regex_replace(program, std::regex("\\? n;"), "n := 4;"));
+  ASSERT_EQ(RunProgram("korvel", {.args = {"build", "-g", "-O0", "sum.pl0"}, .dir = dir.path()}).status, 0);
+  std::string source = (dir.path() / "sum.pl0").string(), executable = (dir.path() / "sum").string();
+  Adapter lldb(adapter, dir.path());
+  lldb.Request("initialize", R"({"adapterID":"lldb-vscode","linesStartAt1":true,"columnsStartAt1":true})");
+  lldb.Request("launch", R"({"program":")" + executable + R"(","cwd":")" + dir.path().string() + R"("})");
+  std::string set = lldb.Request("setBreakpoints",
+                                 R"({"source":{"path":")" + source + R"("},"breakpoints":[{"line":11}]})");
+  EXPECT_NE(set.find(R"("line":11,"source":{"name":"sum.pl0","path":")" + source + R"("},"verified":true)"),
+            std::string::npos)
+      << set;
+  lldb.Request("configurationDone");
+  std::string stopped = lldb.Await(R"("event":"stopped")");
+  EXPECT_NE(stopped.find(R"("reason":"breakpoint")"), std::string::npos) << stopped;
+  std::string thread = Match(stopped, R"re("threadId":([0-9]+))re");
+  ASSERT_FALSE(thread.empty()) << stopped;
+
+  std::string trace = lldb.Request("stackTrace", R"({"threadId":)" + thread + "}");
+  std::string frames;
+  const std::regex frameLine(R"re("line":([0-9]+),"name":"([^"]*)")re");
+  for (std::sregex_iterator i(trace.begin(), trace.end(), frameLine), end; i != end; ++i)
+    frames += (*i)[2].str() + ":" + (*i)[1].str() + " ";
+  EXPECT_EQ(frames.substr(0, frames.find("(")), "countdown:11 sum:20 program:26 ") << trace;
+
+  std::string frame = Match(trace, R"re("stackFrames":\[\{"column":[0-9]+,"id":([0-9]+))re");
+  std::string scopes = lldb.Request("scopes", R"({"frameId":)" + frame + "}");
+  std::string locals = Match(scopes, R"re("name":"Locals"[^}]*"variablesReference":([0-9]+))re");
+  std::string globals = Match(scopes, R"re("name":"Globals"[^}]*"variablesReference":([0-9]+))re");
+  ASSERT_FALSE(locals.empty() || globals.empty()) << scopes;
+  std::string own = lldb.Request("variables", R"({"variablesReference":)" + locals + "}");
+  EXPECT_NE(own.find(R"("name":"here")"), std::string::npos) << own;
+  EXPECT_EQ(Match(own, R"re("name":"k","type":"[a-z ]+","value":"([^"]*)")re"), "4") << own;
+  std::string global = lldb.Request("variables", R"({"variablesReference":)" + globals + "}");
+  EXPECT_EQ(Match(global, R"re("name":"total","type":"[a-z ]+","value":"([^"]*)")re"), "0") << global;
+  std::string value = lldb.Request("evaluate", R"({"expression":"k * 10","frameId":)" + frame + R"(,"context":"watch"})");
+  EXPECT_EQ(Match(value, R"re("result":"([^"]*)")re"), "40") << value;
+}
 
 TEST(DebugInfo, PassesTheVerifierAtEachLevel) {
   std::string dwarfdump = Installed("llvm-dwarfdump-14");
