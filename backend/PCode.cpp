@@ -26,19 +26,19 @@ const char* Mnemonic(Op op) noexcept { return mnemonics[static_cast<unsigned>(op
 
 const char* OperationName(std::int64_t operation) noexcept {
   switch (operation) {
-    case ret: return "return";
-    case negate: return "negate";
+    case ret: return "ret";
+    case negate: return "neg";
     case add: return "add";
-    case subtract: return "subtract";
-    case multiply: return "multiply";
-    case divide: return "divide";
+    case subtract: return "sub";
+    case multiply: return "mul";
+    case divide: return "div";
     case odd: return "odd";
-    case equal: return "equal";
-    case notEqual: return "not-equal";
-    case less: return "less";
-    case greaterOrEqual: return "greater-or-equal";
-    case greater: return "greater";
-    case lessOrEqual: return "less-or-equal";
+    case equal: return "eq";
+    case notEqual: return "ne";
+    case less: return "lt";
+    case greaterOrEqual: return "ge";
+    case greater: return "gt";
+    case lessOrEqual: return "le";
     case read: return "read";
     case write: return "write";
     default: return nullptr;

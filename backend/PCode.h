@@ -90,7 +90,7 @@ struct Code {
 inline constexpr std::size_t mnemonicLength = 3;
 const char* Mnemonic(Op op) noexcept;
 
-// An OPR operation's name as listings show it ("add", "not-equal"), or
+// An OPR operation's name as listings show it ("add", "ne"), or
 // nullptr for an address that is no operation.
 const char* OperationName(std::int64_t operation) noexcept;
 

@@ -22,6 +22,7 @@
 #include "driver/CommandLine.h"
 #include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
+#include "driver/Messages.h"
 #include "llvm/Support/raw_ostream.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/Runtime.h"
@@ -139,20 +140,22 @@ void Body() {
   CommandLine::Request request;
   std::string mistake;
   if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  Messages::ChooseColour(request);
   if (!request.native) ExitStatus::Usage("korvel-native runs build, run --native and code --llvm", CommandLine::usage);
   std::string output = request.command == Command::build ? OutputOf(request) : std::string();
   if (!output.empty()) RefuseToOverwrite(request.file, output);
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
-  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+  const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
   if (!program) ExitStatus::Leave(ExitStatus::mistakes);
 
   try {
     Native::InitialiseTarget();
     auto context = std::make_unique<llvm::LLVMContext>();
     std::vector<std::vector<llvm::Function*>> pieces;
-    const Native::Options options{request.debugInfo, request.optimisation};
+    const Native::Options options{request.debugInfo, request.optimisation, {source.text, source.size}, request.maxSteps,
+                                  request.maxOutput};
     if (request.command == Command::code) {
       ShowIr(*Native::Translate(*program, source.name, *context, &pieces, {}, options), request.optimisation);
     } else {

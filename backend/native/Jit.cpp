@@ -73,6 +73,9 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
       {mangle("korvel_read"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_read, flags)},
       {mangle("korvel_fail"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_fail, flags)},
       {mangle("korvel_stack_limit"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_stack_limit, data)},
+      {mangle("korvel_shadow"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_shadow, data)},
+      {mangle("korvel_shadow_mask"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_shadow_mask, data)},
+      {mangle("korvel_steps_left"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_steps_left, data)},
       {mangle("memset"), llvm::JITEvaluatedSymbol::fromPointer(&::memset, flags)},
       {mangle("memcpy"), llvm::JITEvaluatedSymbol::fromPointer(&::memcpy, flags)},
       {mangle("memmove"), llvm::JITEvaluatedSymbol::fromPointer(&::memmove, flags)},
@@ -85,9 +88,11 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
   auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
   auto stackWords = Must(jit->lookup("korvel_stack_words"), "compiling the program");
   auto stackReserve = Must(jit->lookup("korvel_stack_reserve"), "compiling the program");
+  auto runInfo = Must(jit->lookup("korvel_run_info"), "compiling the program");
   NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()),
                      *reinterpret_cast<const std::uint64_t*>(stackWords.getAddress()),
-                     *reinterpret_cast<const std::uint64_t*>(stackReserve.getAddress()));
+                     *reinterpret_cast<const std::uint64_t*>(stackReserve.getAddress()),
+                     *reinterpret_cast<const korvel_run_info*>(runInfo.getAddress()));
 }
 
 }  // namespace Native
