@@ -133,8 +133,8 @@ void DebugInfo::Describe(llvm::Function& function, std::size_t index, const Plac
           if (!seen.insert(NameOf(v->name)).second) continue;
           // Kept without a place when there is none: shown as optimised out,
           // never as a variable of the same name further out.
-          llvm::DILocalVariable* variable = builder_.createAutoVariable(
-              subprogram, NameOf(v->name), file_, LineOf(v->head.origin), integer_, true);
+          llvm::DILocalVariable* variable =
+              builder_.createAutoVariable(subprogram, NameOf(v->name), file_, LineOf(v->head.origin), integer_, true);
           VariablePlace where = place(v);
           if (!where.pointer) continue;
           llvm::SmallVector<std::uint64_t, 6> steps;
@@ -158,8 +158,8 @@ void DebugInfo::Describe(llvm::Function& function, std::size_t index, const Plac
         case NodeKind::constant: {
           const auto* c = As<Syntax::ConstantNode>(d);
           if (!seen.insert(NameOf(c->name)).second) continue;
-          llvm::DILocalVariable* constant = builder_.createAutoVariable(
-              subprogram, NameOf(c->name), file_, LineOf(c->head.origin), integer_, true);
+          llvm::DILocalVariable* constant =
+              builder_.createAutoVariable(subprogram, NameOf(c->name), file_, LineOf(c->head.origin), integer_, true);
           builder_.insertDbgValueIntrinsic(llvm::ConstantInt::get(i64, static_cast<std::uint64_t>(c->value)), constant,
                                            builder_.createExpression(), at, block);
           continue;

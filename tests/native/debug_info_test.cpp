@@ -208,10 +208,10 @@ TEST(GdbSession, FindsTheCodeOfRunNative) {
   dir.Write("session.gdb",
             "set breakpoint pending on\nbreak sum.pl0:14\nrun run --native -g -O0 sum.pl0 < input > output\nbt\n"
             "print here\nprint k\nprint total\n");
-  testing_support::Outcome o = RunProgram(
-      gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", testing_support::ProgramPath("korvel")},
-            .input = "",
-            .dir = dir.path()});
+  testing_support::Outcome o =
+      RunProgram(gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", testing_support::ProgramPath("korvel")},
+                       .input = "",
+                       .dir = dir.path()});
   std::string text = Steady(o.out + o.err);
   EXPECT_NE(text.find(R"(Thread 2 "korvel-native" hit Breakpoint 1, countdown () at sum.pl0:14
 14	      total := total + here
@@ -280,8 +280,8 @@ TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
   Adapter lldb(adapter, dir.path());
   lldb.Request("initialize", R"({"adapterID":"lldb-vscode","linesStartAt1":true,"columnsStartAt1":true})");
   lldb.Request("launch", R"({"program":")" + executable + R"(","cwd":")" + dir.path().string() + R"("})");
-  std::string set = lldb.Request("setBreakpoints",
-                                 R"({"source":{"path":")" + source + R"("},"breakpoints":[{"line":11}]})");
+  std::string set =
+      lldb.Request("setBreakpoints", R"({"source":{"path":")" + source + R"("},"breakpoints":[{"line":11}]})");
   EXPECT_NE(set.find(R"("line":11,"source":{"name":"sum.pl0","path":")" + source + R"("},"verified":true)"),
             std::string::npos)
       << set;
@@ -308,7 +308,8 @@ TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
   EXPECT_EQ(Match(own, R"re("name":"k","type":"[a-z ]+","value":"([^"]*)")re"), "4") << own;
   std::string global = lldb.Request("variables", R"({"variablesReference":)" + globals + "}");
   EXPECT_EQ(Match(global, R"re("name":"total","type":"[a-z ]+","value":"([^"]*)")re"), "0") << global;
-  std::string value = lldb.Request("evaluate", R"({"expression":"k * 10","frameId":)" + frame + R"(,"context":"watch"})");
+  std::string value =
+      lldb.Request("evaluate", R"({"expression":"k * 10","frameId":)" + frame + R"(,"context":"watch"})");
   EXPECT_EQ(Match(value, R"re("result":"([^"]*)")re"), "40") << value;
 }
 
@@ -332,7 +333,8 @@ TEST(DebugInfo, NamesNoPathOfTheMachineThatBuiltKorvel) {
   ASSERT_EQ(BuildWithDebugInfo(dir, "-O2").status, 0);
   std::string executable = testing_support::ReadFile(dir.path() / "sum");
   std::filesystem::path sources = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-  std::filesystem::path build = std::filesystem::path(testing_support::ProgramPath("korvel")).parent_path().parent_path();
+  std::filesystem::path build =
+      std::filesystem::path(testing_support::ProgramPath("korvel")).parent_path().parent_path();
   for (const std::filesystem::path& tree : {sources, build})
     EXPECT_EQ(executable.find(tree.string() + "/"), std::string::npos) << tree;
   EXPECT_NE(executable.find("sum.pl0"), std::string::npos);
