@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -157,18 +157,32 @@ std::string Installed(const char* name) {
   return "";
 }
 
+// Each "0xADDRESS in " and " at 0xADDRESS:" taken out of a line of gdb's.
+std::string WithoutAddresses(std::string line) {
+  for (std::size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at)) {
+    std::size_t end = at + 2;
+    while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end]))) ++end;
+    if (line.compare(end, 4, " in ") == 0)
+      line.erase(at, end + 4 - at);
+    else if (at >= 4 && line.compare(at - 4, 4, " at ") == 0 && line.compare(end, 1, ":") == 0)
+      line.erase(at - 4, end - at + 4);
+    else
+      at = end;
+  }
+  return line;
+}
+
 // gdb's text without what changes from run to run or with the runtime:
 // addresses, notices about threads and the libraries, and the frames below
 // the program's own.
 std::string Steady(const std::string& text) {
-  static const std::regex address("0x[0-9a-f]+ in "), breakpoint("^Breakpoint ([0-9]+) at 0x[0-9a-f]+: ");
   std::istringstream lines(text);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("[") || line.starts_with("Using host libthread_db") || line.starts_with("process ") ||
         line.starts_with("No source file named") || line.starts_with("Breakpoint 1 (sum.pl0"))
       continue;
-    line = std::regex_replace(std::regex_replace(line, address, ""), breakpoint, "Breakpoint $1: ");
+    line = WithoutAddresses(line);
     if (line.starts_with("#") && line.find(".pl0:") == std::string::npos) continue;
     kept += line + "\n";
   }
@@ -263,9 +277,18 @@ private:
   std::size_t seen_ = 0;
 };
 
-std::string Match(const std::string& text, const std::string& pattern) {
-  std::smatch found;
-  return std::regex_search(text, found, std::regex(pattern)) ? found[1].str() : std::string();
+// The value of `key`, a number or a string's text, in the JSON object of
+// the adapter's `text` where `within` stands (before `key`, in an object
+// that holds none before it).
+std::string Field(const std::string& text, const std::string& within, const std::string& key) {
+  std::size_t at = text.find(within);
+  if (at == std::string::npos) return "";
+  std::string quoted = "\"" + key + "\":";
+  std::size_t value = text.find(quoted, at);
+  if (value == std::string::npos || value > text.find('}', at)) return "";
+  value += quoted.size();
+  if (text.compare(value, 1, "\"") == 0) return text.substr(value + 1, text.find('"', value + 1) - value - 1);
+  return text.substr(value, text.find_first_of(",}", value) - value);
 }
 
 TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
@@ -274,7 +297,8 @@ TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
   if (adapter.empty()) GTEST_SKIP() << "lldb-vscode is not installed";
   testing_support::TempDir dir;
   // Without input to read: the adapter gives the program none.
-  dir.Write("sum.pl0", std::regex_replace(program, std::regex("\\? n;"), "n := 4;"));
+  std::string fixed = program;
+  dir.Write("sum.pl0", fixed.replace(fixed.find("? n;"), 4, "n := 4;"));
   ASSERT_EQ(RunProgram("korvel", {.args = {"build", "-g", "-O0", "sum.pl0"}, .dir = dir.path()}).status, 0);
   std::string source = (dir.path() / "sum.pl0").string(), executable = (dir.path() / "sum").string();
   Adapter lldb(adapter, dir.path());
@@ -288,29 +312,28 @@ TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
   lldb.Request("configurationDone");
   std::string stopped = lldb.Await(R"("event":"stopped")");
   EXPECT_NE(stopped.find(R"("reason":"breakpoint")"), std::string::npos) << stopped;
-  std::string thread = Match(stopped, R"re("threadId":([0-9]+))re");
+  std::string thread = Field(stopped, R"("reason":"breakpoint")", "threadId");
   ASSERT_FALSE(thread.empty()) << stopped;
 
   std::string trace = lldb.Request("stackTrace", R"({"threadId":)" + thread + "}");
   std::string frames;
-  const std::regex frameLine(R"re("line":([0-9]+),"name":"([^"]*)")re");
-  for (std::sregex_iterator i(trace.begin(), trace.end(), frameLine), end; i != end; ++i)
-    frames += (*i)[2].str() + ":" + (*i)[1].str() + " ";
+  for (std::size_t at = trace.find(R"("line":)"); at != std::string::npos; at = trace.find(R"("line":)", at + 1))
+    frames += Field(trace.substr(at), R"("line":)", "name") + ":" + Field(trace.substr(at), R"("line":)", "line") + " ";
   EXPECT_EQ(frames.substr(0, frames.find("(")), "countdown:11 sum:20 program:26 ") << trace;
 
-  std::string frame = Match(trace, R"re("stackFrames":\[\{"column":[0-9]+,"id":([0-9]+))re");
+  std::string frame = Field(trace, R"("stackFrames":[)", "id");
   std::string scopes = lldb.Request("scopes", R"({"frameId":)" + frame + "}");
-  std::string locals = Match(scopes, R"re("name":"Locals"[^}]*"variablesReference":([0-9]+))re");
-  std::string globals = Match(scopes, R"re("name":"Globals"[^}]*"variablesReference":([0-9]+))re");
+  std::string locals = Field(scopes, R"("name":"Locals")", "variablesReference");
+  std::string globals = Field(scopes, R"("name":"Globals")", "variablesReference");
   ASSERT_FALSE(locals.empty() || globals.empty()) << scopes;
   std::string own = lldb.Request("variables", R"({"variablesReference":)" + locals + "}");
   EXPECT_NE(own.find(R"("name":"here")"), std::string::npos) << own;
-  EXPECT_EQ(Match(own, R"re("name":"k","type":"[a-z ]+","value":"([^"]*)")re"), "4") << own;
+  EXPECT_EQ(Field(own, R"("name":"k")", "value"), "4") << own;
   std::string global = lldb.Request("variables", R"({"variablesReference":)" + globals + "}");
-  EXPECT_EQ(Match(global, R"re("name":"total","type":"[a-z ]+","value":"([^"]*)")re"), "0") << global;
+  EXPECT_EQ(Field(global, R"("name":"total")", "value"), "0") << global;
   std::string value =
       lldb.Request("evaluate", R"({"expression":"k * 10","frameId":)" + frame + R"(,"context":"watch"})");
-  EXPECT_EQ(Match(value, R"re("result":"([^"]*)")re"), "40") << value;
+  EXPECT_EQ(Field(value, R"("result")", "result"), "40") << value;
 }
 
 TEST(DebugInfo, PassesTheVerifierAtEachLevel) {
@@ -341,11 +364,12 @@ TEST(DebugInfo, NamesNoPathOfTheMachineThatBuiltKorvel) {
   std::string dwarfdump = Installed("llvm-dwarfdump-14");
   if (dwarfdump.empty()) return;
   testing_support::Outcome units = RunProgram(dwarfdump, {.args = {"--debug-info", "sum"}, .dir = dir.path()});
-  std::regex producer("DW_AT_producer\\s*\\(\"([^\"]*)\"\\)");
-  std::size_t count = 0;
-  for (std::sregex_iterator i(units.out.begin(), units.out.end(), producer), end; i != end; ++i, ++count)
-    EXPECT_EQ((*i)[1], "korvel");
-  EXPECT_EQ(count, 1u);
+  std::size_t producers = 0, ours = 0;
+  for (std::size_t at = units.out.find("DW_AT_producer"); at != std::string::npos;
+       at = units.out.find("DW_AT_producer", at + 1), ++producers)
+    if (units.out.compare(at, 25, "DW_AT_producer\t(\"korvel\")") == 0) ++ours;
+  EXPECT_EQ(producers, 1u) << units.out.substr(0, 2000);
+  EXPECT_EQ(ours, 1u);
 }
 
 }  // namespace
