@@ -56,6 +56,8 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
     jitBuilder.setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
       auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
           session, [] { return std::make_unique<llvm::SectionMemoryManager>(); });
+      // The debug sections too, with their relocations resolved.
+      layer->setProcessAllSections(true);
       layer->registerJITEventListener(*llvm::JITEventListener::createGDBRegistrationListener());
       return std::unique_ptr<llvm::orc::ObjectLayer>(std::move(layer));
     });
