@@ -148,10 +148,13 @@ private:
   }
 
   // By a stack of its own: a chain of a million operators is a million deep.
+  // An operation's span starts where its leftmost operand does, which its
+  // left operand shares: handed down, it is found once for each chain.
   void Expression(Syntax::Expression root, int block) {
-    pending_.push_back(root);
+    constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+    pending_.push_back({root, unknown});
     while (!pending_.empty()) {
-      Syntax::Expression e = pending_.back();
+      auto [e, start] = pending_.back();
       pending_.pop_back();
       switch (KindOf(e)) {
         case NodeKind::number: index_.nodes.push_back({{At(e->origin), At(End(e))}, NodeClass::expression}); break;
@@ -161,14 +164,17 @@ private:
           break;
         }
         SYNTAX_OPERATION_KINDS: {
-          Syntax::Expression left = e;
-          while (IsOperation(KindOf(left)) && left->link1 && KindOf(left) != NodeKind::negate &&
-                 KindOf(left) != NodeKind::odd)
-            left = left->link1;
-          std::size_t start = std::min(At(e->origin), At(left->origin));
+          bool unary = KindOf(e) == NodeKind::negate || KindOf(e) == NodeKind::odd;
+          if (start == unknown) {
+            Syntax::Expression leftmost = e;
+            while (IsOperation(KindOf(leftmost)) && KindOf(leftmost) != NodeKind::negate &&
+                   KindOf(leftmost) != NodeKind::odd && leftmost->link1)
+              leftmost = leftmost->link1;
+            start = At(leftmost->origin);
+          }
           index_.nodes.push_back({{start, At(End(e))}, NodeClass::expression});
-          pending_.push_back(e->link1);
-          if (KindOf(e) != NodeKind::negate && KindOf(e) != NodeKind::odd) pending_.push_back(e->link2);
+          pending_.push_back({e->link1, unary ? unknown : start});
+          if (!unary) pending_.push_back({e->link2, unknown});
           break;
         }
         case NodeKind::none:
@@ -183,7 +189,7 @@ private:
   Index& index_;
   std::unordered_map<const void*, int> symbolOf_;
   std::unordered_map<const void*, int> blockOf_;
-  std::vector<Syntax::Expression> pending_;
+  std::vector<std::pair<Syntax::Expression, std::size_t>> pending_;  // with its start when known
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Edits the server proposes: the formatter's layout, and the quick fixes
 // that the compiler's messages describe.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "lsp/Features.h"
@@ -171,14 +172,14 @@ Json CodeActions(const Asked& asked) {
     if (written == "==") actions.push_back(Fix(asked, "Write '=' for 'equal'", t.where, "=", about));
   }
   const Index& index = asked.Indexed();
-  std::vector<std::pair<int, std::string_view>> offered;
+  std::set<std::pair<int, std::string_view>> offered;
   for (const Use& use : index.uses) {
     if (use.symbol >= 0 || use.role == Role::call || use.where.end < wanted.start || use.where.start > wanted.end)
       continue;
     std::string_view name = asked.analysis.NameAt(use.where.start);
     if (name.empty() || index.Lookup(name, use.where.start) >= 0 ||  // declared, but not as a variable
- std::find(offered.begin(), offered.end(), std::pair{use.block, name}) != offered.end()) continue;
-    offered.emplace_back(use.block, name);
+        !offered.emplace(use.block, name).second)
+      continue;
     auto [at, with] = NewVariable(asked, use.block, name);
     int procedure = index.blocks[static_cast<std::size_t>(use.block)].symbol;
     std::string where = procedure < 0 ? "the program's block"
