@@ -26,8 +26,9 @@ const char* const uri = "file:///fuzz.pl0";
 // bytes from 0x80 up a character of two bytes in UTF-8; a few become a
 // character of four (two UTF-16 units), and a few the pieces of PL/0.
 std::string Text(FuzzedDataProvider& data) {
-  static const char* const pieces[] = {"begin ", "end", "var ", "const ", "procedure ", "call ", ";\n", ":=",
-                                       "(*", "*)", "{", "}", "\xF0\x9D\x84\x9E", "\r\n", "!=", "==", ".", "\xC3\xA9"};
+  static const char* const pieces[] = {
+      "begin ", "end", "var ", "const ",           "procedure ", "call ", ";\n", ":=", "(*",
+      "*)",     "{",   "}",    "\xF0\x9D\x84\x9E", "\r\n",       "!=",    "==",  ".",  "\xC3\xA9"};
   std::string text;
   std::size_t length = data.ConsumeIntegralInRange<std::size_t>(0, 64);
   for (std::size_t i = 0; i < length && data.remaining_bytes() > 0; ++i) {
@@ -69,24 +70,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   Lsp::Server server(transport);
   Json capabilities = Json::object();
   if (data.ConsumeBool()) capabilities["general"]["positionEncodings"] = {"utf-8"};
-  server.Take(Json({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", capabilities}}}}).dump());
-  server.Take(Notification("textDocument/didOpen",
-                           {{"textDocument", {{"uri", uri}, {"languageId", "pl0"}, {"version", 1}, {"text", Text(data)}}}})
-                  .dump());
-  static const char* const questions[] = {
-      "textDocument/hover",          "textDocument/definition",        "textDocument/references",
-      "textDocument/documentHighlight", "textDocument/prepareRename",  "textDocument/rename",
-      "textDocument/documentSymbol", "textDocument/foldingRange",      "textDocument/selectionRange",
-      "textDocument/completion",     "textDocument/semanticTokens/full", "textDocument/semanticTokens/range",
-      "textDocument/formatting",     "textDocument/rangeFormatting",   "textDocument/codeAction",
-      "workspace/symbol"};
+  server.Take(
+      Json({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", capabilities}}}})
+          .dump());
+  server.Take(
+      Notification("textDocument/didOpen",
+                   {{"textDocument", {{"uri", uri}, {"languageId", "pl0"}, {"version", 1}, {"text", Text(data)}}}})
+          .dump());
+  static const char* const questions[] = {"textDocument/hover",
+                                          "textDocument/definition",
+                                          "textDocument/references",
+                                          "textDocument/documentHighlight",
+                                          "textDocument/prepareRename",
+                                          "textDocument/rename",
+                                          "textDocument/documentSymbol",
+                                          "textDocument/foldingRange",
+                                          "textDocument/selectionRange",
+                                          "textDocument/completion",
+                                          "textDocument/semanticTokens/full",
+                                          "textDocument/semanticTokens/range",
+                                          "textDocument/formatting",
+                                          "textDocument/rangeFormatting",
+                                          "textDocument/codeAction",
+                                          "workspace/symbol"};
   static const char* const names[] = {"x", "y", "p", "begin", "9", "", "a b", "Zz9"};
   for (int id = 1, version = 2; data.remaining_bytes() > 0 && id < 64; ++id) {
     switch (data.ConsumeIntegralInRange<int>(0, 3)) {
       case 0:
-        server.Take(Notification("textDocument/didChange",
-                                 {{"textDocument", {{"uri", uri}, {"version", version++}}},
-                                  {"contentChanges", {{{"text", Text(data)}}}}})
+        server.Take(Notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version++}}},
+                                                            {"contentChanges", {{{"text", Text(data)}}}}})
                         .dump());
         break;
       case 1:
@@ -97,8 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         break;
       default: {
         const char* method = questions[data.ConsumeIntegralInRange<std::size_t>(0, std::size(questions) - 1)];
-        Json params = {{"textDocument", {{"uri", uri}}}, {"position", Place(data)}, {"range", Range(data)},
-                       {"positions", {Place(data), Place(data)}}, {"query", data.ConsumeBool() ? "" : "x"},
+        Json params = {{"textDocument", {{"uri", uri}}},
+                       {"position", Place(data)},
+                       {"range", Range(data)},
+                       {"positions", {Place(data), Place(data)}},
+                       {"query", data.ConsumeBool() ? "" : "x"},
                        {"context", {{"includeDeclaration", data.ConsumeBool()}, {"diagnostics", Json::array()}}},
                        {"newName", names[data.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]},
                        {"options", {{"tabSize", 2}, {"insertSpaces", true}}}};

@@ -95,7 +95,8 @@ private:
         case NodeKind::sequence:
         case NodeKind::program:
         SYNTAX_STATEMENT_KINDS:
-        SYNTAX_EXPRESSION_KINDS: break;
+        SYNTAX_EXPRESSION_KINDS:
+          break;
       }
     }
   }
@@ -125,9 +126,7 @@ private:
         index_.nodes.push_back({{At(a->name), At(End(s))}, NodeClass::statement});
         return;
       }
-      case NodeKind::call:
-        Named(As<CallNode>(s)->name, As<CallNode>(s)->callee, Role::call, block);
-        break;
+      case NodeKind::call: Named(As<CallNode>(s)->name, As<CallNode>(s)->callee, Role::call, block); break;
       case NodeKind::read: Named(As<ReadNode>(s)->name, As<ReadNode>(s)->target, Role::write, block); break;
       case NodeKind::write: Expression(As<WriteNode>(s)->value, block); break;
       case NodeKind::compound:
@@ -142,7 +141,8 @@ private:
         break;
       case NodeKind::sequence:
       SYNTAX_DECLARATION_KINDS:
-      SYNTAX_EXPRESSION_KINDS: return;
+      SYNTAX_EXPRESSION_KINDS:
+        return;
     }
     index_.nodes.push_back({{At(s->origin), At(End(s))}, NodeClass::statement});
   }
@@ -163,7 +163,7 @@ private:
           Named(e->origin, r->declaration, Role::read, block);
           break;
         }
-        SYNTAX_OPERATION_KINDS: {
+        SYNTAX_OPERATION_KINDS : {
           bool unary = KindOf(e) == NodeKind::negate || KindOf(e) == NodeKind::odd;
           if (start == unknown) {
             Syntax::Expression leftmost = e;
@@ -180,7 +180,8 @@ private:
         case NodeKind::none:
         case NodeKind::sequence:
         SYNTAX_DECLARATION_KINDS:
-        SYNTAX_STATEMENT_KINDS: break;
+        SYNTAX_STATEMENT_KINDS:
+          break;
       }
     }
   }
@@ -261,8 +262,8 @@ const std::vector<Span>& Analysis::Comments() {
 }
 
 const Use* Index::UseAt(std::size_t at) const noexcept {
-  auto after = std::upper_bound(uses.begin(), uses.end(), at,
-                                [](std::size_t a, const Use& u) { return a < u.where.start; });
+  auto after =
+      std::upper_bound(uses.begin(), uses.end(), at, [](std::size_t a, const Use& u) { return a < u.where.start; });
   if (after == uses.begin()) return nullptr;
   const Use& u = *(after - 1);
   return u.where.Holds(at) ? &u : nullptr;

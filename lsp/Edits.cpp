@@ -4,9 +4,8 @@
 #include <set>
 #include <string>
 
-#include "lsp/Features.h"
-
 #include "format/Formatter.h"
+#include "lsp/Features.h"
 
 namespace Lsp {
 namespace {
@@ -63,8 +62,10 @@ std::vector<Hunk> Differences(std::string_view old, std::string_view now) {
     }
     Hunk hunk{head + i, head + i, {}};
     while ((i < n || j < m) && !(i < n && j < m && a[head + i] == b[head + j])) {
-      if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) hunk.with += b[head + j++];
-      else ++i;
+      if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j)))
+        hunk.with += b[head + j++];
+      else
+        ++i;
     }
     hunk.to = head + i;
     hunks.push_back(std::move(hunk));
@@ -88,7 +89,8 @@ Json Formatting(const Asked& asked, bool inRange) {
     Format::Edit edit;
     if (!Format::Range(source, wanted.start, wanted.end, edit, mistakes)) throw Failure{requestFailed, refusal};
     if (text.compare(edit.start, edit.end - edit.start, edit.text) != 0)
-      edits.push_back({{"range", asked.document.Range({edit.start, edit.end}, asked.encoding)}, {"newText", edit.text}});
+      edits.push_back(
+          {{"range", asked.document.Range({edit.start, edit.end}, asked.encoding)}, {"newText", edit.text}});
     return edits;
   }
   std::string formatted;
@@ -116,9 +118,12 @@ Json Fix(const Asked& asked, const std::string& title, Span where, const std::st
         if (span.start <= about.end && about.start <= span.end) diagnostics.push_back(d);
       }
   Json edit = {{"changes",
-                {{asked.document.uri, Json::array({{{"range", asked.document.Range(where, asked.encoding)},
-                                                     {"newText", with}}})}}}};
-  return {{"title", title}, {"kind", "quickfix"}, {"diagnostics", std::move(diagnostics)}, {"isPreferred", true},
+                {{asked.document.uri,
+                  Json::array({{{"range", asked.document.Range(where, asked.encoding)}, {"newText", with}}})}}}};
+  return {{"title", title},
+          {"kind", "quickfix"},
+          {"diagnostics", std::move(diagnostics)},
+          {"isPreferred", true},
           {"edit", std::move(edit)}};
 }
 
@@ -182,9 +187,11 @@ Json CodeActions(const Asked& asked) {
       continue;
     auto [at, with] = NewVariable(asked, use.block, name);
     int procedure = index.blocks[static_cast<std::size_t>(use.block)].symbol;
-    std::string where = procedure < 0 ? "the program's block"
-                                      : "procedure '" + std::string(index.symbols[static_cast<std::size_t>(procedure)].name) + "'";
-    actions.push_back(Fix(asked, "Declare '" + std::string(name) + "' as a variable of " + where, {at, at}, with, use.where));
+    std::string where =
+        procedure < 0 ? "the program's block"
+                      : "procedure '" + std::string(index.symbols[static_cast<std::size_t>(procedure)].name) + "'";
+    actions.push_back(
+        Fix(asked, "Declare '" + std::string(name) + "' as a variable of " + where, {at, at}, with, use.where));
   }
   return actions;
 }

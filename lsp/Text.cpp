@@ -6,9 +6,11 @@ namespace Lsp {
 
 std::size_t SequenceLength(const char* p, const char* end) noexcept {
   auto lead = static_cast<unsigned char>(*p);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                       : lead >= 0xF0 && lead < 0xF5                  ? 4
-                                                                      : 1;
+  std::size_t length = lead < 0x80                   ? 1
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 1;
   if (length > static_cast<std::size_t>(end - p)) return 1;
   for (std::size_t i = 1; i < length; ++i)
     if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;

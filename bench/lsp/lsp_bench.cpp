@@ -7,9 +7,8 @@
 //
 // PROGRAM is opened as the document; each change replaces one digit of a
 // number in its middle line (1 and 2 in turn), so that every version
-// compiles (its warnings are published with each version). Prints the median, 90th percentile and largest answer time and
-// the server's resident memory after 100, 1,000 and CHANGES changes (10,000
-// by default).
+// compiles (its warnings are published with each version). Prints the median, 90th percentile and largest answer time
+// and the server's resident memory after 100, 1,000 and CHANGES changes (10,000 by default).
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,14 +94,18 @@ void Published(long version) {
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\', out += c;
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
+    if (c == '"' || c == '\\')
+      out += '\\', out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
     else if (static_cast<unsigned char>(c) < 0x20) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\u%04x", c);
       out += hex;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -132,25 +135,29 @@ int main(int argc, char** argv) {
   while (at < text.size() && !(text[at] >= '1' && text[at] <= '8' && (text[at - 1] == ' ' || text[at - 1] == '(')))
     ++at;
   if (at == text.size()) Fail("no number in the second half of the program");
-  std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin()) - 1;
+  std::size_t line =
+      static_cast<std::size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin()) - 1;
   std::size_t column = at - lineStarts[line];
   char digits[2] = {text[at], static_cast<char>(text[at] + 1)};
 
   Start(argv[1]);
-  Send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}}}})");
+  Send(
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}}}})");
   Receive();
   Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-  Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///bench.pl0","languageId":"pl0","version":1,"text":")" +
-       Escaped(text) + "\"}}}");
+  Send(
+      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///bench.pl0","languageId":"pl0","version":1,"text":")" +
+      Escaped(text) + "\"}}}");
   Published(1);
 
   std::vector<double> times;
   long memoryAt100 = 0, memoryAt1000 = 0;
   for (long version = 2; version <= changes + 1; ++version) {
-    std::string change = R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///bench.pl0","version":)" +
-                         std::to_string(version) + R"(},"contentChanges":[{"range":{"start":{"line":)" + std::to_string(line) +
-                         R"(,"character":)" + std::to_string(column) + R"(},"end":{"line":)" + std::to_string(line) +
-                         R"(,"character":)" + std::to_string(column + 1) + R"(}},"text":")" + digits[version % 2] + "\"}]}}";
+    std::string change =
+        R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///bench.pl0","version":)" +
+        std::to_string(version) + R"(},"contentChanges":[{"range":{"start":{"line":)" + std::to_string(line) +
+        R"(,"character":)" + std::to_string(column) + R"(},"end":{"line":)" + std::to_string(line) +
+        R"(,"character":)" + std::to_string(column + 1) + R"(}},"text":")" + digits[version % 2] + "\"}]}}";
     auto start = std::chrono::steady_clock::now();
     Send(change);
     Published(version);
@@ -161,7 +168,9 @@ int main(int argc, char** argv) {
   long memoryAtEnd = ResidentKiB("VmRSS:"), peak = ResidentKiB("VmHWM:");
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
-  auto percentile = [&](double p) { return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))]; };
+  auto percentile = [&](double p) {
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+  };
   std::printf("document: %zu lines, %zu bytes; %ld changes of one character (line %zu)\n", lineStarts.size() - 1,
               text.size(), changes, line + 1);
   std::printf("change to diagnostics: median %.2f ms, 90th percentile %.2f ms, largest %.2f ms (target 20 ms)\n",
