@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/FrameHeight.h"
+#include "backend/SymbolsBuilder.h"
 
 namespace CodeGen {
 namespace {
@@ -17,9 +18,15 @@ using Syntax::NodeKind;
 
 class Generator {
 public:
-  PCode::Code Take() { return std::move(code_); }
+  explicit Generator(PCode::Symbols* symbols) : symbols_(symbols) {}
+
+  PCode::Code Take() {
+    if (symbols_) names_.Finish(*symbols_);
+    return std::move(code_);
+  }
 
   void Block(const Syntax::ProcedureNode* block) {
+    if (symbols_) names_.Open(block);
     std::uint64_t skip = Emit(Op::JMP, 0, 0);
     for (Syntax::Declaration item : Syntax::Items(block->head.link1)) Declaration(item);
     Patch(skip);
@@ -30,8 +37,9 @@ public:
     level_ = block->level;
     deepest_ = 0;
     Statement(block->body);
-    Emit(Op::OPR, 0, PCode::ret);
+    std::uint64_t exit = Emit(Op::OPR, 0, PCode::ret);
     code_.blocks[index].height = block->frameSize + deepest_;
+    if (symbols_) names_.Close(index, exit);
   }
 
 private:
@@ -59,6 +67,7 @@ private:
   }
 
   void Statement(Syntax::Statement s) {
+    if (symbols_) names_.Statement(s, Here());
     switch (KindOf(s)) {
       case NodeKind::none: return;  // the empty statement
       case NodeKind::assign: {
@@ -151,7 +160,12 @@ private:
 
   void Reference(Syntax::Declaration d) {
     switch (KindOf(d)) {
-      case NodeKind::constant: Emit(Op::LIT, 0, As<Syntax::ConstantNode>(d)->value); return;
+      case NodeKind::constant: {
+        auto* constant = As<Syntax::ConstantNode>(d);
+        std::uint64_t index = Emit(Op::LIT, 0, constant->value);
+        if (symbols_) names_.Constant(index, constant);
+        return;
+      }
       case NodeKind::variable: Variable(Op::LOD, As<Syntax::VariableNode>(d)); return;
       case NodeKind::none:
       case NodeKind::sequence:
@@ -193,13 +207,17 @@ private:
     Syntax::Misplaced("an operator", KindOf(e));
   }
 
-  void Variable(Op op, const Syntax::VariableNode* v) { Emit(op, level_ - v->level, v->address); }
+  void Variable(Op op, const Syntax::VariableNode* v) {
+    std::uint64_t index = Emit(op, level_ - v->level, v->address);
+    if (symbols_) names_.Variable(index, v);
+  }
 
   void Call(const Syntax::CallNode* node) {
     const Syntax::ProcedureNode* callee = node->callee;
     // The callee's frame links to the frame of the block that declares it.
     std::uint64_t index = Emit(Op::CAL, level_ + 1 - callee->level, 0);
     Failable(index, node->head.origin);
+    if (symbols_) names_.Call(index, callee);
     Entry& entry = entries_[callee];
     if (entry.index >= 0)
       code_.instructions[index].address = entry.index;
@@ -224,6 +242,8 @@ private:
   void Failable(std::uint64_t index, Syntax::Origin where) { code_.origins.push_back({index, where}); }
 
   PCode::Code code_;
+  PCode::Symbols* symbols_;
+  SymbolsBuilder names_;  // used only with symbols_
   std::unordered_map<const Syntax::ProcedureNode*, Entry> entries_;
   std::vector<Syntax::Expression> spine_;  // operators whose left operand is being generated
   std::uint32_t level_ = 0;                // of the block whose body is being generated
@@ -232,8 +252,9 @@ private:
 
 }  // namespace
 
-PCode::Code Generate(const Syntax::ProcedureNode* program) {
-  Generator generator;
+PCode::Code Generate(const Syntax::ProcedureNode* program, PCode::Symbols* symbols) {
+  if (symbols) *symbols = {};
+  Generator generator(symbols);
   generator.Block(program);
   return generator.Take();
 }

@@ -24,6 +24,27 @@ static_assert([] {
 
 const char* Mnemonic(Op op) noexcept { return mnemonics[static_cast<unsigned>(op) & (opCount - 1)]; }
 
+const char* OperationName(std::int64_t operation) noexcept {
+  switch (operation) {
+    case ret: return "ret";
+    case negate: return "neg";
+    case add: return "add";
+    case subtract: return "sub";
+    case multiply: return "mul";
+    case divide: return "div";
+    case odd: return "odd";
+    case equal: return "eq";
+    case notEqual: return "ne";
+    case less: return "lt";
+    case greaterOrEqual: return "ge";
+    case greater: return "gt";
+    case lessOrEqual: return "le";
+    case read: return "read";
+    case write: return "write";
+    default: return nullptr;
+  }
+}
+
 bool IsArithmetic(std::int64_t operation) noexcept { return operation >= add && operation <= divide; }
 bool IsComparison(std::int64_t operation) noexcept { return operation >= equal && operation <= lessOrEqual; }
 

@@ -90,6 +90,10 @@ struct Code {
 inline constexpr std::size_t mnemonicLength = 3;
 const char* Mnemonic(Op op) noexcept;
 
+// An OPR operation's name as listings show it ("add", "ne"), or
+// nullptr for an address that is no operation.
+const char* OperationName(std::int64_t operation) noexcept;
+
 bool IsArithmetic(std::int64_t operation) noexcept;
 bool IsComparison(std::int64_t operation) noexcept;
 

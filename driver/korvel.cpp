@@ -11,6 +11,7 @@
 #include "driver/Companion.h"
 #include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
+#include "driver/Messages.h"
 #include "frontend/TokenListing.h"
 #include "frontend/TreeListing.h"
 #include "textio/Runtime.h"
@@ -22,10 +23,26 @@ using CommandLine::Command;
 using ExitStatus::Leave;
 
 // The checked program, or the end with status 1 when it has mistakes.
-const Syntax::ProcedureNode* Compiled(const Frontend::Source& source) {
-  const Syntax::ProcedureNode* program = Frontend::Compile(source);
+const Syntax::ProcedureNode* Compiled(const Frontend::Source& source, const CommandLine::Request& request) {
+  const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
   if (!program) Leave(ExitStatus::mistakes);
   return program;
+}
+
+void ShowTree(const Syntax::ProcedureNode* program, CommandLine::Form form) {
+  switch (form) {
+    case CommandLine::Form::dot: ListTreeDot(program); break;
+    case CommandLine::Form::json: ListTreeJson(program); break;
+    case CommandLine::Form::text: ListTree(program); break;
+  }
+}
+
+// With the source, the listing names what each instruction refers to.
+void ShowCode(const Syntax::ProcedureNode* program, const Frontend::Source& source, bool withSource) {
+  if (!withSource) return Listing::Write(CodeGen::Generate(program));
+  PCode::Symbols symbols;
+  PCode::Code code = CodeGen::Generate(program, &symbols);
+  Listing::WriteWithSource(code, symbols, {source.text, source.size});
 }
 
 // build, run --native and code --llvm go to korvel-native with the whole
@@ -48,6 +65,7 @@ void Body() {
   CommandLine::Request request;
   std::string mistake;
   if (!CommandLine::Read(request, mistake)) ExitStatus::Usage(mistake, CommandLine::usage);
+  Messages::ChooseColour(request);
   if (request.command == Command::help) ExitStatus::Help(CommandLine::Help(request.topic));
   if (request.command == Command::version) ExitStatus::Version();
   if (request.native || CommandLine::CompanionOf(request.command)) HandOver(request);
@@ -55,13 +73,19 @@ void Body() {
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) Leave(ExitStatus::cannotStart);
   switch (request.command) {
-    case Command::tokens: Leave(ListTokens(source) ? ExitStatus::done : ExitStatus::mistakes);
-    case Command::check: Leave(Frontend::Check(source) ? ExitStatus::done : ExitStatus::mistakes);
-    case Command::tree: ListTree(Compiled(source)); break;
-    case Command::code: Listing::Write(CodeGen::Generate(Compiled(source))); break;
-    default:
-      RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(Compiled(source)), request.trace != CommandLine::Trace::off);
+    case Command::tokens:
+      Leave(ListTokens(source, request.form == CommandLine::Form::json) ? ExitStatus::done : ExitStatus::mistakes);
+    case Command::check:
+      Leave(Frontend::Check(source, Messages::WarningsOf(request)) ? ExitStatus::done : ExitStatus::mistakes);
+    case Command::tree: ShowTree(Compiled(source, request), request.form); break;
+    case Command::code: ShowCode(Compiled(source, request), source, request.withSource); break;
+    default: {
+      RunErrors::SetSource(source.name, {source.text, source.size});
+      PCode::Symbols symbols;  // the names of the chain of calls, the statements that steps count
+      PCode::Code code = CodeGen::Generate(Compiled(source, request), &symbols);
+      Machine::Run(code, {.trace = request.trace != CommandLine::Trace::off, .maxSteps = request.maxSteps,
+                          .maxOutput = request.maxOutput, .symbols = &symbols});
+    }
   }
   Leave(ExitStatus::done);
 }

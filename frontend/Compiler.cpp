@@ -9,25 +9,25 @@ namespace {
 
 // A compilation of the command line's, with the sink its messages go to.
 struct Kept {
-  explicit Kept(const Source& source) : sink(source), compilation(source, sink) {}
+  Kept(const Source& source, Diagnostics::Warnings warnings) : sink(source), compilation(source, sink, {}, warnings) {}
   Diagnostics::Console sink;
   Compilation compilation;
 };
 
 }  // namespace
 
-const Syntax::ProcedureNode* Compile(const Source& source) {
+const Syntax::ProcedureNode* Compile(const Source& source, Diagnostics::Warnings warnings) {
   // The tree must outlive this call: it is kept with the compilation until
   // the process ends, as the command line, which compiles once, needs.
   static std::vector<std::unique_ptr<Kept>> kept;
-  Compilation& compilation = kept.emplace_back(std::make_unique<Kept>(source))->compilation;
+  Compilation& compilation = kept.emplace_back(std::make_unique<Kept>(source, warnings))->compilation;
   const Syntax::ProcedureNode* program = compilation.Program();
   return compilation.ErrorCount() == 0 ? program : nullptr;
 }
 
-bool Check(const Source& source) {
+bool Check(const Source& source, Diagnostics::Warnings warnings) {
   Diagnostics::Console sink(source);
-  Compilation compilation(source, sink);
+  Compilation compilation(source, sink, {}, warnings);
   compilation.Program(Parser::Keep::nothing);
   return compilation.ErrorCount() == 0;
 }

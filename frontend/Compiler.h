@@ -21,8 +21,9 @@ class Compilation {
 public:
   // `source` and `sink` must outlive the compilation; the tree lives as long
   // as it does.
-  Compilation(const Source& source, Diagnostics::Sink& sink, Parser::Limits limits = {})
-      : reporter_(sink), scanner_(source, names_, reporter_), scope_(reporter_), limits_(limits) {}
+  Compilation(const Source& source, Diagnostics::Sink& sink, Parser::Limits limits = {},
+              Diagnostics::Warnings warnings = Diagnostics::Warnings::shown)
+      : reporter_(sink, warnings), scanner_(source, names_, reporter_), scope_(reporter_), limits_(limits) {}
   Compilation(const Compilation&) = delete;
   Compilation& operator=(const Compilation&) = delete;
 
@@ -34,6 +35,7 @@ public:
     return program_;
   }
 
+  // The mistakes, and the warnings when they are errors.
   int ErrorCount() const noexcept { return reporter_.ErrorCount(); }
 
 private:
@@ -47,12 +49,15 @@ private:
 };
 
 // For the command line, which compiles one source and ends: messages on
-// standard error as Diagnostics::Console writes them. The checked program,
-// alive until the process ends; or nullptr when the source has mistakes.
-const Syntax::ProcedureNode* Compile(const Source& source);
+// standard error as Diagnostics::Console writes them, warnings as `warnings`
+// says. The checked program, alive until the process ends; or nullptr when
+// the source has mistakes (or warnings that are errors).
+const Syntax::ProcedureNode* Compile(const Source& source,
+                                     Diagnostics::Warnings warnings = Diagnostics::Warnings::shown);
 
-// The same checks, keeping no tree: the storage of a check is that of its
-// largest procedure's declarations. True when the source has no mistakes.
-bool Check(const Source& source);
+// The same checks and warnings, keeping no tree: the storage of a check is
+// that of its largest procedure's declarations and of the declarations of
+// the blocks around it. True when the source has no mistakes.
+bool Check(const Source& source, Diagnostics::Warnings warnings = Diagnostics::Warnings::shown);
 
 }  // namespace Frontend

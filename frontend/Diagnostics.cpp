@@ -1,11 +1,15 @@
 #include "frontend/Diagnostics.h"
 
+#include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+
+#include "frontend/Utf8.h"
 
 namespace Diagnostics {
 namespace {
@@ -14,54 +18,114 @@ namespace {
 // can hold lines of megabytes.
 constexpr std::size_t shownWidth = 160;
 
-// The line of `where` and a caret under its column. Control characters and
-// bytes outside ASCII show as '?', one column a byte as the column counts
-// them, and so that a binary file cannot send the terminal commands; a tab
-// stays a tab, in the caret line too, so the caret stays under its column.
-void AppendLineAndCaret(std::string& out, const Frontend::Source& source, Position where) {
-  const char* text = source.text;
-  const char* end = text + source.size;
-  const char* line = text;
-  for (std::uint32_t n = 1; n < where.Line() && line < end; ++n) {
-    const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
-    line = lf ? static_cast<const char*>(lf) + 1 : end;
-  }
-  const void* lf = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
+constexpr const char* severities[] = {"error", "warning", "note"};
+
+// clang's escape sequences: bold, bold in a colour, and back to plain.
+constexpr const char* bold = "\033[1m";
+constexpr const char* plain = "\033[0m";
+constexpr const char* severityColours[] = {"\033[0;1;31m", "\033[0;1;35m", "\033[0;1;36m"};  // red, magenta, cyan
+constexpr const char* caretColour = "\033[0;1;32m";                                           // green
+
+std::atomic<int> colourChosen{-1};  // -1 until chosen
+
+bool ContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The line that starts at `line` and a caret under the column of `where`.
+// UTF-8 shows as it is, each character one place on the screen, so the caret
+// counts a character as one place, while the column counts its bytes. A
+// control character, a byte of no character and what could reorder the line
+// show as '?', so that a binary file cannot send the terminal commands; a
+// tab stays a tab, in the caret line too, so the caret stays under its
+// column.
+void AppendLineAndCaret(std::string& out, const char* line, const char* end, Position where, bool colour) {
+  const void* lf = ::memchr(line, '\n', static_cast<std::size_t>(end - line));
   const char* lineEnd = lf ? static_cast<const char*>(lf) : end;
   if (lineEnd > line && lineEnd[-1] == '\r') --lineEnd;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
 
   std::size_t column = where.Column() - 1;  // bytes before the caret
   std::size_t length = static_cast<std::size_t>(lineEnd - line);
   std::size_t from = column > shownWidth / 2 ? column - shownWidth / 2 : 0;
   if (from > length) from = length;
+  for (int k = 0; k < 3 && from > 0 && from < length && ContinuationByte(bytes[from]); ++k) --from;
   std::size_t to = from + shownWidth < length ? from + shownWidth : length;
+  for (int k = 0; k < 3 && to < length && ContinuationByte(bytes[to]); ++k) ++to;  // the last character whole
   std::string shown, caret;
   if (from > 0) shown += "...", caret += "   ";
-  for (std::size_t i = from; i < to; ++i) {
-    auto c = static_cast<unsigned char>(line[i]);
-    shown += c == '\t' ? '\t' : (c < 0x20 || c >= 0x7f) ? '?' : static_cast<char>(c);
-    if (i < column) caret += c == '\t' ? '\t' : ' ';
+  for (std::size_t i = from, n; i < to; i += n) {
+    char32_t code = 0;
+    bool tab = bytes[i] == '\t';
+    n = Utf8::CharacterLength(bytes + i, bytes + to, code);
+    if (tab)
+      shown += '\t';
+    else if (n > 0 && Utf8::Printable(code))
+      shown.append(line + i, n);
+    else
+      shown += '?', n = n > 0 ? n : 1;
+    if (i + n <= column) caret += tab ? '\t' : ' ';
   }
   for (std::size_t i = to; i < column; ++i) caret += ' ';  // a caret past the line's end
   if (to < length) shown += "...";
   out += shown;
   out += '\n';
+  if (colour) out += caretColour;
   out += caret;
-  out += "^\n";
+  out += '^';
+  if (colour) out += plain;
+  out += '\n';
 }
 
 }  // namespace
 
+void ChooseColour(Colour colour) noexcept {
+  bool on = colour == Colour::always;
+  if (colour == Colour::automatic) {
+    const char* term = std::getenv("TERM");
+    on = ::isatty(STDERR_FILENO) && !std::getenv("NO_COLOR") && term && std::string_view(term) != "dumb";
+  }
+  colourChosen = on;
+}
+
+bool InColour() noexcept {
+  if (colourChosen < 0) ChooseColour(Colour::automatic);
+  return colourChosen > 0;
+}
+
+Console::Console(const Frontend::Source& source, int limit)
+    : source_(source), limit_(limit), lineStart_(source.text + Frontend::ByteOrderMarkLength(source)) {}
+
+const char* Console::LineStart(std::uint32_t line) {
+  const char* first = source_.text + Frontend::ByteOrderMarkLength(source_);
+  const char* end = source_.text + source_.size;
+  for (; line_ > line; --line_) {  // lineStart_[-1] is the line end of the line before
+    const void* lf = ::memrchr(first, '\n', static_cast<std::size_t>(lineStart_ - 1 - first));
+    lineStart_ = lf ? static_cast<const char*>(lf) + 1 : first;
+  }
+  for (; line_ < line; ++line_) {
+    const void* lf = ::memchr(lineStart_, '\n', static_cast<std::size_t>(end - lineStart_));
+    if (!lf) return end;  // past the last line
+    lineStart_ = static_cast<const char*>(lf) + 1;
+  }
+  return lineStart_;
+}
+
 bool Console::Take(const Diagnostic& d) {
-  static constexpr const char* severities[] = {"error", "warning", "note"};
-  std::string out = source_.name;
-  char place[48];
-  std::snprintf(place, sizeof place, ":%u:%u: %s: ", d.where.Line(), d.where.Column(),
-                severities[static_cast<int>(d.severity)]);
+  bool colour = InColour();
+  auto severity = static_cast<int>(d.severity);
+  char place[32];
+  std::snprintf(place, sizeof place, ":%u:%u: ", d.where.Line(), d.where.Column());
+  std::string out;
+  if (colour) out += bold;
+  out += source_.name;
   out += place;
+  if (colour) out += plain, out += severityColours[severity];
+  out += severities[severity];
+  out += ": ";
+  if (colour) out += plain, out += d.severity == Severity::note ? "" : bold;  // a note's text is plain, as clang has it
   out += d.message;
+  if (colour) out += plain;
   out += '\n';
-  AppendLineAndCaret(out, source_, d.where);
+  AppendLineAndCaret(out, LineStart(d.where.Line()), source_.text + source_.size, d.where, colour);
   bool goOn = d.severity != Severity::error || ++errors_ < limit_;
   if (!goOn) out += std::string(source_.name) + ": too many errors, stopped after " + std::to_string(limit_) + "\n";
   Say(out);

@@ -4,10 +4,12 @@
 //   FILE:LINE:COL: error: MESSAGE
 //   the source line
 //       ^
-// on standard error as it is found, and stops after the twentieth; a test
-// or an editor keeps them.
+// on standard error as it is found (in colour at a terminal), and stops
+// after the twentieth error; a test or an editor keeps them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,17 @@ namespace Diagnostics {
 using Syntax::Position;
 
 enum class Severity { error, warning, note };
+
+// What becomes of warnings: shown, left out (-w), or errors (-Werror).
+enum class Warnings { shown, off, errors };
+
+// Whether messages on standard error are drawn in colour, as clang draws
+// them: always, never, or (automatic) when standard error is a terminal,
+// unless the environment has NO_COLOR (any value) or TERM=dumb. The program
+// chooses once, before its first message; automatic until then.
+enum class Colour { automatic, always, never };
+void ChooseColour(Colour colour) noexcept;
+bool InColour() noexcept;
 
 struct Diagnostic {
   Position where;
@@ -37,17 +50,24 @@ public:
 
 // The command line's: each message at once on standard error, with its line
 // and a caret; after `limit` errors a line says that compiling stopped, and
-// the compilation is stopped.
+// the compilation is stopped. Warnings have no limit.
 class Console final : public Sink {
 public:
   static constexpr int errorLimit = 20;
-  explicit Console(const Frontend::Source& source, int limit = errorLimit) : source_(source), limit_(limit) {}
+  explicit Console(const Frontend::Source& source, int limit = errorLimit);
   bool Take(const Diagnostic& d) override;
 
 private:
+  // The start of line `line` of the source: found from the last one asked,
+  // as messages come mostly in the order of the source, so that many
+  // warnings on a long source cost no search from its start each.
+  const char* LineStart(std::uint32_t line);
+
   const Frontend::Source& source_;
   int limit_;
   int errors_ = 0;
+  const char* lineStart_;  // of line `line_`
+  std::uint32_t line_ = 1;
 };
 
 // Keeps every message, in the order found.

@@ -152,20 +152,24 @@ private:
   int nesting = 0;
   char found_[64];          // Found()'s text
 
-  // Moves to the next token. A lone ':' is reported as it comes, as a ":=" that
-  // lost its '=', except where the rule that takes it says more (`Colon::mine`).
-  enum class Colon { reported, mine };
-  void Scan(Colon colon) {
+  // Moves to the next token. A habit of another language (a lone ':', "!=",
+  // "==") is reported as it comes, as Scanner::Habit says it, except the one
+  // that the rule that takes the token says more of (`Habit::colon`: a lone
+  // ':'; `Habit::equal`: "==").
+  enum class Habit { none, colon, equal };
+  void Scan(Habit mine) {
     token = scanner_.Next();
     if (reporter_.Stopped()) token = {Symbol::endOfInput, token.where, {}, 0, nullptr};  // the rules then unwind
-    if (colon == Colon::reported && Scanner::IsLoneColon(token))
-      reporter_.Error(token.where, token.End(), "%s", Scanner::loneColonMessage);
+    const char* habit = Scanner::Habit(token);
+    if (habit && !(mine == Habit::colon && Scanner::IsLoneColon(token)) &&
+        !(mine == Habit::equal && Scanner::IsDoubleEqual(token)))
+      reporter_.Error(token.where, token.End(), "%s", habit);
   }
-  void Next(Colon colon = Colon::reported) {
+  void Next(Habit mine = Habit::none) {
     reporter_.TokenTaken();
     previousEnd = token.End();
     previous = token.symbol;
-    Scan(colon);
+    Scan(mine);
   }
 
   bool In(Set s) { return (s & Of(token.symbol)) != 0; }
@@ -174,9 +178,10 @@ private:
     while (!In(stop | Of(Symbol::endOfInput))) Next();
   }
 
-  // How a message names the current token.
+  // How a message names the current token: a keyword or the end as Spelling
+  // has it, anything else as written ("<>", "!=").
   const char* Found() {
-    if (token.symbol != Symbol::identifier && token.symbol != Symbol::number) return Scanner::Spelling(token.symbol);
+    if (Scanner::IsKeyword(token.symbol) || token.symbol == Symbol::endOfInput) return Scanner::Spelling(token.symbol);
     if (token.text.size() > 40)
       std::snprintf(found_, sizeof found_, "'%.37s...'", token.text.data());
     else
@@ -247,7 +252,7 @@ private:
   // The variable that a name used as a target means, or nullptr after reporting
   // why it is none.
   const Syntax::VariableNode* Target(Syntax::Name* name, Position where, const char* use) {
-    Declaration d = scope_.Find(name, where);
+    Declaration d = scope_.Find(name, where, Warnings::assigned);
     if (!d) return nullptr;
     if (KindOf(d) != NodeKind::variable) {
       reporter_.Error(where, where.Plus(name->length), "cannot %s %s '%.*s'", use, KindWord(d), ShownLength(name),
@@ -276,7 +281,7 @@ private:
       case Symbol::identifier: {
         Syntax::Name* name = token.name;
         Next();
-        Declaration d = scope_.Find(name, at);
+        Declaration d = scope_.Find(name, at, Warnings::read);
         if (d && KindOf(d) == NodeKind::procedure)
           reporter_.Error(at, at.Plus(name->length), "procedure '%.*s' has no value", ShownLength(name), name->text);
         return {&Syntax::NewReference(arena_, at.Word(), name, d)->head, 1};
@@ -358,12 +363,11 @@ private:
     }
     Value left = Expr(follow | relations);
     if (!In(relations)) {
+      static constexpr const char* comparison = "a comparison ('=', '#', '<>', '<', '<=', '>' or '>=')";
       if (IsMissing(follow)) {
-        reporter_.Error(previousEnd, previousEnd,
-                        "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression");
+        reporter_.Error(previousEnd, previousEnd, "expected %s after the expression", comparison);
       } else {
-        reporter_.Error(token.where, token.End(), "expected a comparison ('=', '#', '<', '<=', '>' or '>='), found %s",
-                        Found());
+        reporter_.Error(token.where, token.End(), "expected %s, found %s", comparison, Found());
         SkipTo(follow | relations);
       }
       if (!In(relations)) return left.node;
@@ -406,7 +410,7 @@ private:
   Statement Assignment(Set follow) {
     Position namePosition = token.where;
     Syntax::Name* name = token.name;
-    Next();
+    Next(Habit::equal);
     if (token.symbol != Symbol::becomes && token.symbol != Symbol::equal) {  // "p;": a call without its keyword
       Declaration d = name->binding;
       if (d && KindOf(d) == NodeKind::procedure) {
@@ -419,7 +423,8 @@ private:
     const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
     Position at = token.where;
     if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
-      reporter_.Error(at, at.Plus(1), "expected ':=' in an assignment, found '='");
+      reporter_.Error(at, token.End(), "unexpected '%.*s' in an assignment: use ':='", static_cast<int>(token.text.size()),
+                      token.text.data());
       Next();
     } else {
       if (token.symbol != Symbol::becomes) at = previousEnd;
@@ -434,7 +439,7 @@ private:
     const Syntax::ProcedureNode* callee = nullptr;
     Position name = token.symbol == Symbol::identifier ? token.where : previousEnd;
     if (token.symbol == Symbol::identifier) {
-      Declaration d = scope_.Find(token.name, token.where);
+      Declaration d = scope_.Find(token.name, token.where, Warnings::called);
       if (d && KindOf(d) != NodeKind::procedure)
         reporter_.Error(token.where, token.End(), "cannot call %s '%.*s'", KindWord(d), ShownLength(token.name),
                         token.name->text);
@@ -515,7 +520,21 @@ private:
     }
     if (s != Belvano::NoStatement()) Syntax::SetEnd(s, previousEnd);
     if (!In(follow | Of(Symbol::endOfInput))) {
-      reporter_.Error(token.where, token.End(), "unexpected %s after the statement", Found());
+      // The program's last statement is followed by its final '.', and by no
+      // ';' as a statement inside a block is: "end;" at the end of the
+      // source is an "end." that lost its '.'.
+      bool endsTheProgram = (follow & Of(Symbol::period)) != 0 && (follow & Of(Symbol::semicolon)) == 0;
+      if (endsTheProgram && token.symbol == Symbol::semicolon) {
+        Position at = token.where;
+        Next();
+        if (token.symbol == Symbol::endOfInput) {
+          reporter_.Error(at, at.Plus(1), "expected '.' at the end of the program, found ';'");
+          return s;
+        }
+        reporter_.Error(at, at.Plus(1), "unexpected ';' after the statement");
+      } else {
+        reporter_.Error(token.where, token.End(), "unexpected %s after the statement", Found());
+      }
       SkipTo(follow);
     }
     return s;
@@ -534,9 +553,10 @@ private:
       Position at = token.where;
       Syntax::Name* name = token.name;
       last = name;
-      Next();
-      if (token.symbol == Symbol::becomes) {
-        reporter_.Error(token.where, token.End(), "expected '=' after the constant's name, found ':='");
+      Next(Habit::colon);
+      if (token.symbol == Symbol::becomes) {  // ":=" or ':' where '=' belongs: said once, and read on
+        reporter_.Error(token.where, token.End(), "unexpected '%.*s' after the constant's name: use '='",
+                        static_cast<int>(token.text.size()), token.text.data());
         Next();
       } else {
         Expect(Symbol::equal, after | Of(Symbol::number), "after the constant's name");
@@ -594,7 +614,7 @@ private:
       Syntax::VariableNode* v = Syntax::NewVariable(arena_, at.Word(), name, block->level, block->frameSize++);
       scope_.Declare(token.name, &v->head, at);
       list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &v->head);
-      Next(Colon::mine);
+      Next(Habit::colon);
       if (Scanner::IsLoneColon(token)) TypeMark(name);
     } while (token.symbol == Symbol::comma || CommaMissing(name));
     Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
@@ -632,7 +652,7 @@ private:
   // taken in any order, as many PL/0 programs have them.
   void Block(Syntax::ProcedureNode* block, Set follow) {
     Nested nested(*this);
-    scope_.OpenBlock();
+    scope_.OpenBlock(block);
     List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
     do {
       if (token.symbol == Symbol::constSym) Constants(list, follow);
@@ -651,7 +671,7 @@ private:
 
 Syntax::ProcedureNode* Rules::Program() {
   previousEnd = Position(1, 1);
-  Scan(Colon::reported);
+  Scan(Habit::none);
   Syntax::ProcedureNode* program = Syntax::NewProcedure(arena_, Position(1, 1).Word(), NodeKind::program, nullptr, 0);
   if (token.symbol == Symbol::endOfInput) {
     reporter_.Error(token.where, token.End(), "the program is empty: expected a block and a final '.'");

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "frontend/Utf8.h"
 #include "textio/Runtime.h"
 
 namespace Scanner {
@@ -22,8 +23,8 @@ constexpr auto classes = [] {
   for (int c = '0'; c <= '9'; ++c) t.of[c] = digit;
   for (unsigned char c : {' ', '\t', '\r', '\f'}) t.of[c] = blank;
   t.of[static_cast<unsigned char>('\n')] = newline;
-  for (unsigned char c : {'+', '-', '*', '/', '=', '#', ')', ',', ';', '.', '?', '!'}) t.of[c] = single;
-  for (unsigned char c : {'<', '>', ':', '(', '{'}) t.of[c] = special;
+  for (unsigned char c : {'+', '-', '*', '/', '#', ')', ',', ';', '.', '?'}) t.of[c] = single;
+  for (unsigned char c : {'<', '>', ':', '(', '{', '!', '='}) t.of[c] = special;
   t.of[0] = nul;
   return t;
 }();
@@ -138,8 +139,14 @@ const char* Scanner::SkipStrayCharacters(const char* p) {
   const char* start = p;
   auto c = static_cast<unsigned char>(*p);
   Position at = Here(start);
+  char32_t code;
+  std::size_t length = Utf8::CharacterLength(reinterpret_cast<const unsigned char*>(p),
+                                             reinterpret_cast<const unsigned char*>(end_), code);
   if (c >= 0x21 && c < 0x7f)
     reporter_.ScanError(Hides::nothing, at, at.Plus(1), "unexpected character '%c'", c);
+  else if (length > 1 && Utf8::Printable(code))  // a letter of another language, as it was written
+    reporter_.ScanError(Hides::nothing, at, at.Plus(static_cast<std::uint32_t>(length)), "unexpected character '%.*s'",
+                        static_cast<int>(length), p);
   else
     reporter_.ScanError(Hides::nothing, at, at.Plus(1), "unexpected character '\\x%02X'", c);
   do ++p;
@@ -188,6 +195,21 @@ Token Scanner::Next() {
           else value = value * 10 + d;
           ++p;
         } while (ClassOf(*p) == digit);
+        if (ClassOf(*p) == letter) {
+          // "1x": no rule has a number and a name side by side, so it was
+          // meant as a name, and is taken as one. A keyword may follow a
+          // number unspaced ("if x = 1then").
+          const char* q = p;
+          do ++q;
+          while (ClassOf(*q) == letter || ClassOf(*q) == digit);
+          if (Keyword(p, static_cast<std::size_t>(q - p)) == Symbol::identifier) {
+            auto length = static_cast<std::uint32_t>(q - start);
+            reporter_.ScanError(Hides::nothing, Here(start), Here(q), "'%.*s%s' is not a name: a name begins with a letter",
+                                length > 40 ? 37 : static_cast<int>(length), start, length > 40 ? "..." : "");
+            p_ = q;
+            return {Symbol::identifier, Here(start), {start, length}, 0, names_.Intern(start, length)};
+          }
+        }
         if (tooLarge) {
           reporter_.ScanError(Hides::nothing, Here(start), Here(p),
                               "number too large (the largest is 9223372036854775807)");
@@ -211,6 +233,15 @@ Token Scanner::Next() {
             break;
           case '>':
             symbol = *p == '=' ? (++p, Symbol::greaterOrEqual) : Symbol::greater;
+            break;
+          // "!=" and "==" are never PL/0: they come as what they meant, for
+          // the reader of the token to report (Habit).
+          case '!':
+            symbol = *p == '=' ? (++p, Symbol::notEqual) : Symbol::bang;
+            break;
+          case '=':
+            if (*p == '=') ++p;
+            symbol = Symbol::equal;
             break;
           case ':':
             // A lone ':' can only have meant ":=", but what to say about it

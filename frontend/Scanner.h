@@ -47,11 +47,21 @@ struct Token {
   Position End() const noexcept { return where.Plus(static_cast<std::uint32_t>(text.size())); }
 };
 
-// A ':' not followed by '=' comes as `becomes` written ":", unreported: in an
-// assignment it can only have meant ":=" (loneColonMessage), in a declaration
-// it is a type's mark from another language.
+// Habits of other languages come as the symbol they meant, unreported, with
+// their text as written: a ':' not followed by '=' as `becomes` written ":"
+// (in an assignment it can only have meant ":=", in a declaration it is a
+// type's mark), "!=" as `notEqual` and "==" as `equal`. None of them is ever
+// PL/0, so the reader of the token reports it: Habit says what to say where
+// the place adds nothing to it.
 inline bool IsLoneColon(const Token& t) noexcept { return t.symbol == Symbol::becomes && t.text.size() == 1; }
+inline bool IsDoubleEqual(const Token& t) noexcept { return t.symbol == Symbol::equal && t.text.size() == 2; }
 inline constexpr const char* loneColonMessage = "expected ':=' (a ':' alone means nothing)";
+inline const char* Habit(const Token& t) noexcept {
+  if (IsLoneColon(t)) return loneColonMessage;
+  if (IsDoubleEqual(t)) return "unexpected '==': use '='";
+  if (t.symbol == Symbol::notEqual && t.text == "!=") return "unexpected '!=': use '#' or '<>' for 'not equal'";
+  return nullptr;
+}
 
 // Told of each comment as the scanner passes it, by a caller that asks (a
 // formatter, an editor's server): `text` is the whole comment with its marks
@@ -69,7 +79,11 @@ protected:
 class Scanner {
 public:
   Scanner(const Frontend::Source& source, Names::Table& names, Frontend::Reporter& reporter) noexcept
-      : p_(source.text), end_(source.text + source.size), lineStart_(source.text), names_(names), reporter_(reporter) {}
+      : p_(source.text + Frontend::ByteOrderMarkLength(source)),
+        end_(source.text + source.size),
+        lineStart_(p_),
+        names_(names),
+        reporter_(reporter) {}
 
   // The next token; endOfInput at the end, and after it again.
   Token Next();

@@ -13,6 +13,13 @@ struct Source {
   std::size_t size;
 };
 
+// A UTF-8 byte-order mark, which some editors write at the start of a file:
+// passed over, so that the first line's columns count from after it. Its
+// length at the start of `source`: 3 or 0.
+inline std::size_t ByteOrderMarkLength(const Source& source) noexcept {
+  return source.size >= 3 && source.text[0] == '\xEF' && source.text[1] == '\xBB' && source.text[2] == '\xBF' ? 3 : 0;
+}
+
 // Reads the file at `path`, or standard input for "-". On failure writes
 // "korvel: cannot open 'PATH': REASON" (or "cannot read") on standard error
 // and returns false.

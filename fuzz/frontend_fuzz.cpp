@@ -147,7 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Frontend::Compilation compilation(source, sink);
   const ProcedureNode* program = compilation.Program();
   hasMistakes = compilation.ErrorCount() > 0;
-  Check(hasMistakes == !sink.all.empty(), "mistakes counted that were not reported");
+  bool errorReported = false, noteAfterError = true;
+  for (std::size_t i = 0; i < sink.all.size(); ++i) {
+    errorReported |= sink.all[i].severity == Diagnostics::Severity::error;
+    if (sink.all[i].severity == Diagnostics::Severity::note)
+      noteAfterError &= i > 0 && sink.all[i - 1].severity == Diagnostics::Severity::error;
+  }
+  Check(hasMistakes == errorReported, "mistakes counted that were not reported");
+  Check(noteAfterError, "a note that follows no error");
   Check(program->head.kind == Syntax::program, "the root is not the program");
   CheckBlock(program);
   return 0;

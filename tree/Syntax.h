@@ -36,16 +36,16 @@ using Belvano::Origin;
 using Belvano::Statement;
 
 // An identifier, stored once however often it appears. `binding` and
-// `depth` are the front end's while it checks the program: the innermost
-// declaration of the name in scope, and the depth of the block that made it.
-// After the checks they mean nothing. A name is written on one line, so it
-// ends `length` columns after where it starts.
+// `entry` are the front end's while it checks the program: the innermost
+// declaration of the name in scope, and where the name checks keep what they
+// know of it. After the checks they mean nothing. A name is written on one
+// line, so it ends `length` columns after where it starts.
 struct Name {
   const char* text;  // not NUL-terminated
   std::uint32_t length;
   std::uint32_t hash;
   Declaration binding;
-  std::uint32_t depth;
+  std::uint32_t entry;
 };
 
 // Every value a node's `kind` holds: Belvano's two, then this tree's by

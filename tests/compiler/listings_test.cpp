@@ -4,6 +4,11 @@
 //   tokens   LINE:COL KIND TEXT
 //   tree     two spaces a level, KIND LINE:COL, then the name or value
 //   code     printf("%5u %-3s %3u %6lld\n", index, mnemonic, level, address)
+//   code --source  each source line as "%5u | TEXT", then the lines of the
+//            instructions it produced, each followed by what it names, and
+//            the labels of jumps' targets on lines of their own
+//   tree --dot, tree --json, tokens --json  (their form, on small programs;
+//            listing_forms_test.cpp holds them to the text on every program)
 //   trace    the code's line of each instruction run, then "  top=VALUE",
 //            on standard error
 #include <gtest/gtest.h>
@@ -233,7 +238,7 @@ const Listing treeCases[] = {
          "          reference 10:23 x\n"
          "          number 10:27 1\n"},
     {.name = "EveryComparisonAndEmptyStatements",
-     .command = {"tree"},
+     .command = {"tree", "-w"},  // its variable is never assigned
      .source =
          "var a;\n"
          "begin\n"
@@ -349,7 +354,7 @@ const Listing codeCases[] = {
          "   44 OPR   0     15\n"
          "   45 OPR   0      0\n"},
     {.name = "TheOtherComparisons",
-     .command = {"code"},
+     .command = {"code", "-w"},  // its variable is never assigned
      .source =
          "var a;\n"
          "if a = 1 then if a # 1 then if a > 1 then if a >= 1 then ! a.\n",
@@ -377,6 +382,187 @@ const Listing codeCases[] = {
          "   20 OPR   0      0\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Code, Listings, ::testing::ValuesIn(codeCases), NameOf);
+
+// Nested procedures, a loop, calls, an if with and without else, a constant:
+// every kind of name and label. And a source whose lines have no code
+// (comments, an empty body's ';', a comment after the final '.', no last
+// line end), each still listed in its place.
+const Listing codeWithSourceCases[] = {
+    {.name = "NestedProceduresALoopAndCalls",
+     .command = {"code", "--source"},
+     .source =
+         "const k = 7;\n"
+         "var x;\n"
+         "procedure p;\n"
+         "  var y;\n"
+         "  procedure q;\n"
+         "    begin y := x; if x < 0 then call p end;\n"
+         "  begin call q; if odd y then y := -y else y := y / 2 end;\n"
+         "begin\n"
+         "  ? x;\n"
+         "  while x <= k do x := x * 2 + 1 - 1;\n"
+         "  call p;\n"
+         "  ! x\n"
+         "end.\n",
+     .out =
+         "    1 | const k = 7;\n"
+         "    0 JMP   0     26  <program>\n"
+         "    2 | var x;\n"
+         "    3 | procedure p;\n"
+         "    1 JMP   0     12  p\n"
+         "    4 |   var y;\n"
+         "    5 |   procedure q;\n"
+         "    2 JMP   0      3  q\n"
+         "    6 |     begin y := x; if x < 0 then call p end;\n"
+         "      q:\n"
+         "    3 INT   0      3\n"
+         "    4 LOD   2      3  x\n"
+         "    5 STO   1      3  y\n"
+         "    6 LOD   2      3  x\n"
+         "    7 LIT   0      0\n"
+         "    8 OPR   0     10  lt\n"
+         "    9 JPC   0     11  .L1\n"
+         "   10 CAL   2     12  p\n"
+         "      .L1:\n"
+         "   11 OPR   0      0  ret\n"
+         "    7 |   begin call q; if odd y then y := -y else y := y / 2 end;\n"
+         "      p:\n"
+         "   12 INT   0      4\n"
+         "   13 CAL   0      3  q\n"
+         "   14 LOD   0      3  y\n"
+         "   15 OPR   0      6  odd\n"
+         "   16 JPC   0     21  .L2\n"
+         "   17 LOD   0      3  y\n"
+         "   18 OPR   0      1  neg\n"
+         "   19 STO   0      3  y\n"
+         "   20 JMP   0     25  .L3\n"
+         "      .L2:\n"
+         "   21 LOD   0      3  y\n"
+         "   22 LIT   0      2\n"
+         "   23 OPR   0      5  div\n"
+         "   24 STO   0      3  y\n"
+         "      .L3:\n"
+         "   25 OPR   0      0  ret\n"
+         "    8 | begin\n"
+         "    9 |   ? x;\n"
+         "      <program>:\n"
+         "   26 INT   0      4\n"
+         "   27 OPR   0     14  read\n"
+         "   28 STO   0      3  x\n"
+         "   10 |   while x <= k do x := x * 2 + 1 - 1;\n"
+         "      .L4:\n"
+         "   29 LOD   0      3  x\n"
+         "   30 LIT   0      7  k\n"
+         "   31 OPR   0     13  le\n"
+         "   32 JPC   0     42  .L5\n"
+         "   33 LOD   0      3  x\n"
+         "   34 LIT   0      2\n"
+         "   35 OPR   0      4  mul\n"
+         "   36 LIT   0      1\n"
+         "   37 OPR   0      2  add\n"
+         "   38 LIT   0      1\n"
+         "   39 OPR   0      3  sub\n"
+         "   40 STO   0      3  x\n"
+         "   41 JMP   0     29  .L4\n"
+         "   11 |   call p;\n"
+         "      .L5:\n"
+         "   42 CAL   0     12  p\n"
+         "   12 |   ! x\n"
+         "   43 LOD   0      3  x\n"
+         "   44 OPR   0     15  write\n"
+         "   13 | end.\n"
+         "   45 OPR   0      0  ret\n"},
+    {.name = "LinesWithoutCode",
+     .command = {"code", "--source"},
+     .source = "(* a program that does nothing *)\nprocedure p;\n  ;\ncall p.\n{ after the end }",
+     .out =
+         "    1 | (* a program that does nothing *)\n"
+         "    0 JMP   0      4  <program>\n"
+         "    2 | procedure p;\n"
+         "    1 JMP   0      2  p\n"
+         "      p:\n"
+         "    2 INT   0      3\n"
+         "    3 OPR   0      0  ret\n"
+         "    3 |   ;\n"
+         "    4 | call p.\n"
+         "      <program>:\n"
+         "    4 INT   0      3\n"
+         "    5 CAL   0      2  p\n"
+         "    6 OPR   0      0  ret\n"
+         "    5 | { after the end }\n"},
+};
+INSTANTIATE_TEST_SUITE_P(CodeWithSource, Listings, ::testing::ValuesIn(codeWithSourceCases), NameOf);
+
+// The forms for other tools, on one small program.
+const char* const smallProgram =
+    "var a;\n"
+    "begin\n"
+    "  a := 1;\n"
+    "  if a = 1 then ! a\n"
+    "end.\n";
+const Listing formCases[] = {
+    {.name = "TreeAsAGraph",
+     .command = {"tree", "--dot"},
+     .source = smallProgram,
+     .out =
+         "digraph tree {\n"
+         "  graph [ordering=out];\n"
+         "  node [shape=box, fontname=\"monospace\"];\n"
+         "  n0 [label=\"program\\n1:1\"];\n"
+         "  n1 [label=\"variable a\\n1:5\"];\n"
+         "  n0 -> n1;\n"
+         "  n2 [label=\"begin\\n2:1\"];\n"
+         "  n0 -> n2 [label=\"body\"];\n"
+         "  n3 [label=\"assign a\\n3:5\"];\n"
+         "  n2 -> n3;\n"
+         "  n4 [label=\"number 1\\n3:8\"];\n"
+         "  n3 -> n4;\n"
+         "  n5 [label=\"if\\n4:3\"];\n"
+         "  n2 -> n5;\n"
+         "  n6 [label=\"equal\\n4:8\"];\n"
+         "  n5 -> n6 [label=\"condition\"];\n"
+         "  n7 [label=\"reference a\\n4:6\"];\n"
+         "  n6 -> n7;\n"
+         "  n8 [label=\"number 1\\n4:10\"];\n"
+         "  n6 -> n8;\n"
+         "  n9 [label=\"write\\n4:17\"];\n"
+         "  n5 -> n9 [label=\"then\"];\n"
+         "  n10 [label=\"reference a\\n4:19\"];\n"
+         "  n9 -> n10;\n"
+         "}\n"},
+    {.name = "TreeAsJson",
+     .command = {"tree", "--json"},
+     .source = smallProgram,
+     .out =
+         "{\"kind\":\"program\",\"line\":1,\"column\":1,\"endLine\":5,\"endColumn\":5,\"level\":0,\"declarations\":[{\"kind\":\"variable\",\"line\":1,\"column\":5,\"endLine\":1,\"endColumn\":6,\"name\":\"a\",\"level\":0,\"address\":3}],\"body\":{\"kind\":\"begin\",\"line\":2,\"column\":1,\"endLine\":5,\"endColumn\":4,\"statements\":[{\"kind\":\"assign\",\"line\":3,\"column\":5,\"endLine\":3,\"endColumn\":9,\"name\":\"a\",\"nameLine\":3,\"nameColumn\":3,\"expression\":{\"kind\":\"number\",\"line\":3,\"column\":8,\"endLine\":3,\"endColumn\":9,\"value\":1}},{\"kind\":\"if\",\"line\":4,\"column\":3,\"endLine\":4,\"endColumn\":20,\"condition\":{\"kind\":\"equal\",\"line\":4,\"column\":8,\"endLine\":4,\"endColumn\":11,\"left\":{\"kind\":\"reference\",\"line\":4,\"column\":6,\"endLine\":4,\"endColumn\":7,\"name\":\"a\"},\"right\":{\"kind\":\"number\",\"line\":4,\"column\":10,\"endLine\":4,\"endColumn\":11,\"value\":1}},\"then\":{\"kind\":\"write\",\"line\":4,\"column\":17,\"endLine\":4,\"endColumn\":20,\"expression\":{\"kind\":\"reference\",\"line\":4,\"column\":19,\"endLine\":4,\"endColumn\":20,\"name\":\"a\"}}}]}}\n"},
+    {.name = "TokensAsJson",
+     .command = {"tokens", "--json"},
+     .source = "var a;\n!a.",
+     .out =
+         "[\n"
+         "{\"line\":1,\"column\":1,\"kind\":\"keyword\",\"text\":\"var\"},\n"
+         "{\"line\":1,\"column\":5,\"kind\":\"identifier\",\"text\":\"a\"},\n"
+         "{\"line\":1,\"column\":6,\"kind\":\"symbol\",\"text\":\";\"},\n"
+         "{\"line\":2,\"column\":1,\"kind\":\"symbol\",\"text\":\"!\"},\n"
+         "{\"line\":2,\"column\":2,\"kind\":\"identifier\",\"text\":\"a\"},\n"
+         "{\"line\":2,\"column\":3,\"kind\":\"symbol\",\"text\":\".\"}\n"
+         "]\n"},
+    {.name = "TokensAsJsonOfNothing", .command = {"tokens", "--json"}, .source = "(* empty *)\n", .out = "[\n]\n"},
+    // The array is closed before the mistake stops the listing.
+    {.name = "TokensAsJsonUpToAMistake",
+     .command = {"tokens", "--json"},
+     .source = "x $",
+     .out =
+         "[\n"
+         "{\"line\":1,\"column\":1,\"kind\":\"identifier\",\"text\":\"x\"}\n"
+         "]\n",
+     .err =
+         "prog.pl0:1:3: error: unexpected character '$'\n"
+         "x $\n"
+         "  ^\n",
+     .status = 1},
+};
+INSTANTIATE_TEST_SUITE_P(Forms, Listings, ::testing::ValuesIn(formCases), NameOf);
 
 // A call, a loop and a read; and a run-time error, whose message follows
 // the trace of what ran before it.
@@ -455,7 +641,9 @@ const Listing traceCases[] = {
          "    8 LOD   0      3  top=7\n"
          "    9 LIT   0      7  top=7\n"
          "   10 OPR   0      3  top=0\n"
-         "prog.pl0:5:7: run-time error: division by zero\n",
+         "prog.pl0:5:7: run-time error: division by zero\n"
+         "  ! 1 / (x - 7)\n"
+         "      ^\n",
      .status = 3},
 };
 INSTANTIATE_TEST_SUITE_P(Trace, Listings, ::testing::ValuesIn(traceCases), NameOf);

@@ -1,4 +1,5 @@
-// `korvel run` on the table of programs and the table of run-time errors.
+// `korvel run` on the table of programs and the table of run-time errors
+// (without the warnings: what a program does is the point here).
 #include <gtest/gtest.h>
 
 #include "KorvelRun.h"
@@ -14,7 +15,7 @@ class KorvelRun : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(KorvelRun, Output) {
   const ProgramCase& c = GetParam();
-  testing_support::Outcome o = RunKorvel({"run"}, c.source, c.input);
+  testing_support::Outcome o = RunKorvel({"run", "-w"}, c.source, c.input);
   EXPECT_TRUE(SameText(c.expectedOut, o.out));
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 0);
@@ -27,9 +28,9 @@ class KorvelRunError : public ::testing::TestWithParam<RunErrorCase> {};
 
 TEST_P(KorvelRunError, OutputThenError) {
   const RunErrorCase& c = GetParam();
-  testing_support::Outcome o = RunKorvel({"run"}, c.source, c.input);
+  testing_support::Outcome o = RunKorvel({"run", "-w"}, c.source, c.input);
   EXPECT_TRUE(SameText(c.expectedOut, o.out));
-  EXPECT_EQ(o.err, programs::RunErrorLine(sourceFile, c));
+  EXPECT_EQ(testing_support::FirstLine(o.err), programs::RunErrorLine(sourceFile, c));
   EXPECT_EQ(o.status, programs::runErrorStatus);
 }
 

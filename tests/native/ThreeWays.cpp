@@ -8,7 +8,7 @@ namespace native_tests {
 
 testing_support::Outcome Build(const testing_support::TempDir& dir, const std::string& source) {
   dir.Write(sourceFile, source);
-  return testing_support::RunProgram("korvel", {.args = {"build", sourceFile}, .dir = dir.path()});
+  return testing_support::RunProgram("korvel", {.args = {"build", "-w", sourceFile}, .dir = dir.path()});
 }
 
 namespace {
@@ -36,15 +36,23 @@ testing_support::Outcome RunBuilt(const std::filesystem::path& executable, const
   return o;
 }
 
-ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input) {
+ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input,
+                       const std::vector<std::string>& options) {
   testing_support::TempDir dir;
   dir.Write(sourceFile, source);
+  auto with = [&](std::vector<std::string> words) {
+    words.insert(words.end() - 1, options.begin(), options.end());
+    return words;
+  };
   ThreeWays o;
-  o.machine = testing_support::RunProgram("korvel", {.args = {"run", sourceFile}, .input = input, .dir = dir.path()});
-  o.jit = testing_support::RunProgram("korvel",
-                                      {.args = {"run", "--native", sourceFile}, .input = input, .dir = dir.path()});
+  // Without the warnings, which only compiling shows, never a built program.
+  o.machine =
+      testing_support::RunProgram("korvel", {.args = with({"run", "-w", sourceFile}), .input = input, .dir = dir.path()});
+  o.jit = testing_support::RunProgram(
+      "korvel", {.args = with({"run", "--native", "-w", sourceFile}), .input = input, .dir = dir.path()});
   o.jit.err = WithoutSanitizerWarning(o.jit.err);
-  testing_support::Outcome built = Build(dir, source);
+  testing_support::Outcome built =
+      testing_support::RunProgram("korvel", {.args = with({"build", "-w", sourceFile}), .dir = dir.path()});
   if (built.status != 0) {
     built.err = "korvel build failed: " + built.err;
     o.built = built;

@@ -160,11 +160,12 @@ TEST_P(UnderAMemoryLimit, TheStackIsWhatTheLimitAllows) {
   testing_support::TempDir dir;
   ASSERT_EQ(Build(dir, c.source).status, 0);
   testing_support::Outcome machine =
-      RunLimited(dir, testing_support::ProgramPath("korvel"), {"run", sourceFile}, c.kilobytes);
+      RunLimited(dir, testing_support::ProgramPath("korvel"), {"run", "-w", sourceFile}, c.kilobytes);
   testing_support::Outcome built = RunLimited(dir, "./prog", {}, c.kilobytes);
+  // The chain of calls is as deep as each stack let it be.
   for (const testing_support::Outcome* o : {&machine, &built}) {
     EXPECT_EQ(o->out, c.out);
-    EXPECT_EQ(o->err, c.err);
+    EXPECT_EQ(testing_support::FirstLine(o->err), c.err);
     EXPECT_EQ(o->status, c.status);
   }
 }

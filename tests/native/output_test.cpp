@@ -34,7 +34,7 @@ struct Ways {
 Ways RunBoth(const testing_support::TempDir& dir, const std::string& source, const testing_support::Launch& launch) {
   EXPECT_EQ(Build(dir, source).status, 0);
   testing_support::Launch machine = launch;
-  machine.args = {"run", sourceFile};
+  machine.args = {"run", "-w", sourceFile};
   machine.dir = dir.path();
   testing_support::Launch built = launch;
   built.dir = dir.path();
@@ -55,7 +55,11 @@ TEST(FullDevice, WriteErrorReportedOnceWithStatus3) {
 TEST(FullDevice, RunTimeErrorStillReported) {
   testing_support::TempDir dir;
   Ways o = RunBoth(dir, errorAfterOutput, {.out = testing_support::File("/dev/full", O_WRONLY)});
-  EXPECT_EQ(o.built.err, "prog.pl0:1:16: run-time error: division by zero\n");
+  EXPECT_EQ(o.built.err,
+            "prog.pl0:1:16: run-time error: division by zero\n"
+            "begin ! 1; ! 1 / 0 end.\n"
+            "               ^\n"
+            "  in the program's block\n");
   EXPECT_TRUE(Same(o.machine, o.built));
 }
 
