@@ -59,7 +59,7 @@ public:
     if (capacity <= capacity_) return;
     if (capacity > SIZE_MAX / sizeof(T) / 2) OutOfStorage(capacity);
     std::size_t bytes = (capacity * sizeof(T) + pageSize - 1) / pageSize * pageSize;
-    void* memory = data_ ? ::mremap(data_, Bytes(capacity_), bytes, MREMAP_MAYMOVE)
+    void* memory = data_ ? Remap(bytes)
                          : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) OutOfStorage(capacity);
     data_ = static_cast<T*>(memory);
@@ -75,6 +75,18 @@ private:
   }
   [[noreturn]] static void OutOfStorage(std::size_t capacity) {
     throw Runtime::Error("out of storage (%zu bytes wanted)", capacity * sizeof(T));
+  }
+  void* Remap(std::size_t bytes) noexcept {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly's memory has no mremap: a new mapping and a copy.
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return memory;
+    std::memcpy(memory, data_, size_ * sizeof(T));
+    ::munmap(data_, Bytes(capacity_));
+    return memory;
+#else
+    return ::mremap(data_, Bytes(capacity_), bytes, MREMAP_MAYMOVE);
+#endif
   }
   void Release() noexcept {
     if (data_) ::munmap(data_, Bytes(capacity_));

@@ -21,8 +21,10 @@ struct StackMapping {
 
 inline StackMapping MapStack(std::size_t wanted, std::size_t least) noexcept {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  // No address space holds more than 2^47 bytes; asking for more only fails.
-  constexpr std::size_t most = std::size_t{1} << 47;
+  // No address space holds more than 2^47 bytes, nor a 32-bit one more than
+  // half of it; asking for more only fails.
+  constexpr std::size_t most =
+      static_cast<std::size_t>(sizeof(std::size_t) >= 8 ? std::uint64_t{1} << 47 : SIZE_MAX / 2);
   auto pages = [&](std::size_t bytes) { return ((bytes < most ? bytes : most) + page - 1) / page * page; };
   auto map = [](std::size_t bytes) {
     return ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,

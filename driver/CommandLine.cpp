@@ -284,7 +284,7 @@ bool Read(Request& request, std::string& mistake) {
     return true;
   }
 
-  const std::string_view commandWord = Named(args[0]) ? args[0] : "run";
+  const std::string_view commandWord = Named(args[0]) ? std::string_view(args[0]) : std::string_view("run");
   bool optionsEnded = false, haveFile = false;
   for (; i < args.size(); ++i) {
     std::string_view a = args[i];

@@ -47,7 +47,9 @@ const char* Reason(const char* message) {
 // program) may never end (/dev/zero, `yes`): past the most that a
 // position's column can count, it is refused instead of taking all memory.
 // A regular file has the size it has.
-constexpr std::size_t mostFromAStream = std::size_t{1} << 32;
+// A 32-bit address space holds less; it stops when storage runs out.
+constexpr std::size_t mostFromAStream =
+    static_cast<std::size_t>(sizeof(std::size_t) >= 8 ? std::uint64_t{1} << 32 : SIZE_MAX);
 
 // Everything that `read` gives (a count of bytes, 0 at the end; it throws
 // Runtime::Error on a failed read), in one block with a NUL after it. Blocks
