@@ -119,7 +119,10 @@ public:
       : code_(code), map_(code, symbols), machine_(machine), together_(OneDestination()) {}
 
   void Write(std::int64_t value) {
-    if (!together_) return ProgramIO::Write(value);
+    if (!together_) {
+      ProgramIO::Write(value);  // the trace sets no output limit
+      return;
+    }
     char* at = Decimal(digits_, value);
     *at++ = '\n';
     held_.append(digits_, static_cast<std::size_t>(at - digits_));
