@@ -290,10 +290,8 @@ private:
 }  // namespace
 
 void Lay(const Frontend::Source& source, std::string& out, std::vector<Placed>* placed) {
-  std::string_view text(source.text, source.size);
-  out.clear();
+  out.assign(source.text, Frontend::ByteOrderMarkLength(source));  // an editor's mark stays
   out.reserve(source.size + source.size / 8 + 16);
-  if (text.starts_with("\xEF\xBB\xBF")) out = text.substr(0, 3);  // an editor's byte order mark stays
   Printer(source, out, placed).Program();
 }
 

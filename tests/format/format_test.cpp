@@ -174,6 +174,7 @@ const LayoutCase layoutCases[] = {
      "  x := 1;\n"
      "end.\n"},
     {"StatementAsTheProgram", "  ! 1   .", "! 1.\n"},
+    {"ByteOrderMarkStays", "\xEF\xBB\xBF BEGIN ! 1 END.", "\xEF\xBB\xBF" "begin\n  ! 1\nend.\n"},
 };
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
