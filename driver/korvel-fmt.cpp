@@ -124,7 +124,7 @@ void Body() {
   ExitStatus::Leave(status);
 }
 
-const Runtime::Program korvelFmt{"korvel-fmt", ExitStatus::Guarded<Body>,
-                                 {"STextIO", "Scanner", "Syntax", "ProgramArgs"}};
+const Runtime::Program korvelFmt{
+    "korvel-fmt", ExitStatus::Guarded<Body>, {"STextIO", "Scanner", "Syntax", "ProgramArgs"}};
 
 }  // namespace

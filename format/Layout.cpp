@@ -35,9 +35,9 @@ public:
 
   void Program() {
     Block(0, 0);
-    Glue();  // '.'
+    Glue();                                   // '.'
     while (!At(Symbol::endOfInput)) Space();  // nothing is ever left out
-    Put(Gap::line, 0, 0);                      // the comments after the program
+    Put(Gap::line, 0, 0);                     // the comments after the program
   }
 
 private:

@@ -38,7 +38,8 @@ std::vector<std::string> Sequence(const std::string& text) {
       }
     } else {
       item = std::string(Scanner::Spelling(l.symbol));
-      if (l.symbol == Scanner::Symbol::identifier || l.symbol == Scanner::Symbol::number) item += " " + std::string(l.text);
+      if (l.symbol == Scanner::Symbol::identifier || l.symbol == Scanner::Symbol::number)
+        item += " " + std::string(l.text);
     }
     all.push_back(item);
   }

@@ -162,8 +162,7 @@ const LayoutCase layoutCases[] = {
      "  call p;\n"
      "  call r\n"
      "end.\n"},
-    {"DanglingElseAndEmptyStatements",
-     "var x; begin if x = 0 then if x = 1 then x := 2 else x := 3; ; x := 1; end.",
+    {"DanglingElseAndEmptyStatements", "var x; begin if x = 0 then if x = 1 then x := 2 else x := 3; ; x := 1; end.",
      "var x;\n"
      "begin\n"
      "  if x = 0 then\n"
@@ -174,7 +173,9 @@ const LayoutCase layoutCases[] = {
      "  x := 1;\n"
      "end.\n"},
     {"StatementAsTheProgram", "  ! 1   .", "! 1.\n"},
-    {"ByteOrderMarkStays", "\xEF\xBB\xBF BEGIN ! 1 END.", "\xEF\xBB\xBF" "begin\n  ! 1\nend.\n"},
+    {"ByteOrderMarkStays", "\xEF\xBB\xBF BEGIN ! 1 END.",
+     "\xEF\xBB\xBF"
+     "begin\n  ! 1\nend.\n"},
 };
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
@@ -216,8 +217,7 @@ const LayoutCase commentCases[] = {
     {"OwnLineBeforeTheFinalPeriod", "begin ! 1 end\n(* the end *)\n.", "begin\n  ! 1\nend\n  (* the end *)\n  .\n"},
     {"ManyLinesKeepTheirLines", "var x;\nbegin\n    (* a\n       b *)   x := 1\nend.",
      "var x;\nbegin\n  (* a\n       b *) x := 1\nend.\n"},
-    {"InADeclaration", "const (* c *) a = (* one *) 1 {end};\n! a.",
-     "const (* c *) a = (* one *) 1 {end} ;\n! a.\n"},
+    {"InADeclaration", "const (* c *) a = (* one *) 1 {end};\n! a.", "const (* c *) a = (* one *) 1 {end} ;\n! a.\n"},
     {"MarksOfTheOtherKindInside", "{ (* } (* { *)\n! 1.", "{ (* } (* { *)\n! 1.\n"},
     {"CrLfAndBlanksAtLineEnds", "(* a  \r\n b *)\r\n! 1. \r\n", "(* a\n b *)\n! 1.\n"},
     {"BlankLinesBetweenComments", "var x;\nbegin\n\n(* a *)\n\n\n(* b *)\nx := 1\nend.",
