@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,16 +35,32 @@ std::string Formatted(const std::string& source) {
   return o.out;
 }
 
-// A listing of korvel's with every LINE:COL taken out; keywords in lower
-// case in the tokens' (their TEXT is as written).
+// A listing of korvel's with every LINE:COL (and the blank after it) taken
+// out; keywords in lower case in the tokens' (their TEXT is as written).
 std::string WithoutPlaces(const std::string& listing) {
-  static const std::regex place("[0-9]+:[0-9]+ ?");
-  std::istringstream in(std::regex_replace(listing, place, ""));
+  std::istringstream in(listing);
   std::string out, line;
+  auto digits = [](const std::string& s, std::size_t i) {
+    std::size_t j = i;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+    return j;
+  };
   while (std::getline(in, line)) {
-    if (line.starts_with("keyword "))
-      for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out += line + "\n";
+    std::string kept;
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t colon = digits(line, i);
+      bool place = (i == 0 || !std::isalnum(static_cast<unsigned char>(line[i - 1]))) && colon > i &&
+                   colon < line.size() && line[colon] == ':' && digits(line, colon + 1) > colon + 1;
+      if (!place) {
+        kept += line[i++];
+        continue;
+      }
+      i = digits(line, colon + 1);
+      if (i < line.size() && line[i] == ' ') ++i;
+    }
+    if (kept.starts_with("keyword "))
+      for (char& c : kept) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out += kept + "\n";
   }
   return out;
 }
