@@ -26,11 +26,10 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
   return starts;
 }
 
-// Line `line`'s bytes without its line end.
+// Where line `line` ends, before its LF (a CR before it is the line's, and goes
+// as the whole layout drops it).
 std::size_t LineEnd(const std::vector<std::size_t>& starts, std::string_view text, std::uint32_t line) {
-  std::size_t end = std::min(starts[line + 1] - 1, text.size());
-  if (end > starts[line] && text[end - 1] == '\r') --end;
-  return end;
+  return std::min(starts[line + 1] - 1, text.size());
 }
 
 }  // namespace
