@@ -176,14 +176,19 @@ private:
         Put(gap, depth_, depth_);
         Space();
         break;
+      // read(x) and write(x) as calls are written; ? and ! a space apart.
       case Symbol::readSym:
-      case Symbol::query:
+      case Symbol::query: {
+        bool word = At(Symbol::readSym);
         Put(gap, depth_, depth_);
-        if (At(Symbol::leftParen))
-          Glue(), Glue(), Glue();  // ( name )
-        else
+        if (!At(Symbol::leftParen)) {
           Space();
+          break;
+        }
+        Put(word ? Gap::none : Gap::space, depth_ + 1, depth_ + 1);
+        Glue(), Glue();  // name )
         break;
+      }
       case Symbol::writeSym:
       case Symbol::bang: {
         bool word = At(Symbol::writeSym);

@@ -126,7 +126,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 const LayoutCase layoutCases[] = {
     {"KeywordsStatementsAndOperators",
      "CONST n=10;VAR x,y;BEGIN x:=-n;y:=(x+1)*2;WHILE x<>y DO x:=x+1;IF ODD x THEN WRITE(x)ELSE ! x;"
-     "read(y);?y END.",
+     "read(y);?y;?(y);!(y) END.",
      "const n = 10;\n"
      "var x, y;\n"
      "begin\n"
@@ -139,7 +139,9 @@ const LayoutCase layoutCases[] = {
      "  else\n"
      "    ! x;\n"
      "  read(y);\n"
-     "  ? y\n"
+     "  ? y;\n"
+     "  ? (y);\n"
+     "  ! (y)\n"
      "end.\n"},
     {"BeginEndAndElseIf",
      "var x;\nbegin\nif x = 1 then\nbegin x := 2 end\nelse if x = 2 then x := 3 else\nbegin\nx := 4;\nx := 5\nend;\n"
