@@ -244,7 +244,8 @@ const LayoutCase commentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Comments, Layout, ::testing::ValuesIn(commentCases),
                          [](const auto& info) { return info.param.name; });
 
-// A program with mistakes is not formatted: korvel's messages, status 1.
+// A program with mistakes is not formatted: korvel's messages, status 1;
+// in colour when asked, as korvel's are.
 TEST(FormatMistakes, ReportedAsKorvelReportsThem) {
   const std::string wrong = "var x;\nbegin\n  x := 1\n  y := 2\nend.\n";
   Outcome expected = RunKorvel({"check"}, wrong);
@@ -259,6 +260,9 @@ TEST(FormatMistakes, ReportedAsKorvelReportsThem) {
   EXPECT_EQ(o.err, expected.err);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(testing_support::ReadFile(dir.path() / "prog.pl0"), wrong);
+  o = Fmt({"--color=always", "prog.pl0"}, "", dir.path());
+  EXPECT_EQ(o.err, RunKorvel({"check", "--color=always"}, wrong).err);
+  EXPECT_NE(o.err, expected.err);
 }
 
 const std::string messy = "BEGIN ! 1 END.";
@@ -348,11 +352,12 @@ TEST(FormatCommandLine, StandardInputAndFiles) {
 }
 
 TEST(FormatCommandLine, MistakesNamedBeforeTheUsage) {
-  const std::string usage = "usage: korvel fmt [-w | --check] [FILE...]\n";
+  const std::string usage = "usage: korvel fmt [-w | --check] [--color[=WHEN]] [FILE...]\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--write", "a.pl0"}, "korvel: fmt: unknown option '--write'\n"},
       {{"-w", "--check", "a.pl0"}, "korvel: fmt: -w and --check cannot go together\n"},
       {{"-w"}, "korvel: fmt: -w rewrites files; standard input cannot be rewritten\n"},
+      {{"--color=blue"}, "korvel: fmt: --color takes 'auto', 'always' or 'never', not 'blue'\n"},
   };
   for (const auto& [args, message] : cases) {
     Outcome o = Fmt(args, messy);
