@@ -9,7 +9,7 @@ import { createEditor, offsetOf } from './editor.js';
 import { examples } from './examples.js';
 import { Output } from './output.js';
 import { hashOf, readHash } from './share.js';
-import { drawTree, parseTokens, parseTree } from './tree.js';
+import { drawTree, parseTree } from './tree.js';
 
 const $ = (id) => document.getElementById(id);
 const storageKey = 'korvel-playground';
@@ -123,8 +123,8 @@ function refreshView() {
       selectTreeAt = () => {};
       return;
     }
-    selectTreeAt = drawTree($('tree'), parseTree(core.tree()), parseTokens(core.tokens()),
-      (line, column) => offsetOf(doc, line, column), (from, to) => {
+    selectTreeAt = drawTree($('tree'), parseTree(core.tree()), (line, column) => offsetOf(doc, line, column),
+      (from, to) => {
         editor.select(from, to);
         editor.view.focus();
       });
@@ -211,6 +211,7 @@ function running() {
 
 function newWorker() {
   worker = new Worker('worker.js');
+  worker.postMessage({ type: 'warm' });
   worker.onmessage = ({ data }) => {
     if (!run) return;
     if (data.type === 'write') {
@@ -398,6 +399,7 @@ corePromise.then(
   (loaded) => {
     core = loaded;
     compileNow();
+    if (!worker) newWorker();  // it readies the machine before the first run
     document.body.dataset.ready = 'true';
     if (start.run) startRun();
   },

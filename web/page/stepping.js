@@ -9,6 +9,7 @@ export async function loadStepping(factory, wasmModule, write) {
   const io = { read: () => new Uint8Array(0), write };
   const core = await instantiate(factory, wasmModule, { preRun: [(m) => installDevices(m.FS, io)] });
   core.callMain([]);
+  if (!core._korvel_debug_start) throw new Error('this build was made without the debugger core');
 
   const withBytes = (text, call) => {
     const bytes = encoder.encode(text);

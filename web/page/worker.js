@@ -2,17 +2,22 @@
 // a long or endless program never freezes the page; the page stops either
 // by ending the worker.
 import { loadStepping } from './stepping.js';
-import { NeedsInput, runKorvel } from './runner.js';
+import { NeedsInput, runKorvel, warmUp } from './runner.js';
 
 importScripts('korvel.js', 'playground.js');
 const compiled = (url) => fetch(url).then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+// korvel's module, compiled and its machine readied once, for every run.
 let korvelModule = null;
+const korvel = () =>
+  (korvelModule ??= compiled('korvel.wasm').then(async (module) => {
+    await warmUp(self.createKorvel, module);
+    return module;
+  }));
 let stepping = null;
 const write = (fd, bytes) => postMessage({ type: 'write', fd, bytes }, [bytes.buffer]);
 
 async function run(data) {
-  korvelModule ??= compiled('korvel.wasm');
-  const status = await runKorvel(self.createKorvel, await korvelModule, data.source, data.input, {
+  const status = await runKorvel(self.createKorvel, await korvel(), data.source, data.input, {
     maxSteps: data.maxSteps,
     inputOpen: data.inputOpen,
     terminal: true,
@@ -40,6 +45,7 @@ onmessage = ({ data }) => {
   queue = queue.then(async () => {
     try {
       if (data.type === 'run') await run(data);
+      else if (data.type === 'warm') await korvel();
       else await debug(data);
     } catch (error) {
       if (error instanceof NeedsInput) postMessage({ type: 'needs-input' });
