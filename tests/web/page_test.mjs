@@ -118,7 +118,12 @@ test('a mistake is underlined at its place with its message', async () => {
     return { line: [...line.parentElement.children].indexOf(line) + 1 };
   });
   assert.equal(where.line, 3);
-  await mark.hover();
+  // The point has no width of its own: the mouse goes over its place.
+  const box = await page.evaluate(() => {
+    const r = document.querySelector('.cm-lintPoint-error').getBoundingClientRect();
+    return { x: r.left, y: r.top + r.height / 2 };
+  });
+  await page.mouse.move(box.x - 2, box.y);
   await page.waitForSelector('.cm-tooltip-lint');
   assert.ok((await page.textContent('.cm-tooltip-lint')).includes(expected.replace(/^prog\.pl0:3:9: error: /, '')));
   // The entry jumps to the place.

@@ -140,7 +140,7 @@ export class Debugging {
     const line = code.querySelector(`[data-index="${this.state.registers.pc}"]`);
     if (line) {
       line.classList.add('current-instruction');
-      line.scrollIntoView({ block: 'nearest' });
+      line.scrollIntoView({ block: 'center' });
     }
   }
 
