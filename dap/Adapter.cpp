@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "backend/CodeGen.h"
 #include "backend/Debugger.h"
 #include "backend/Symbols.h"
 #include "frontend/Compiler.h"
 #include "frontend/Diagnostics.h"
+#include "dap/Terminal.h"
 
 namespace Dap {
 namespace {
@@ -77,6 +81,9 @@ struct Adapter::State {
   std::unique_ptr<Program> program;
   bool stopOnEntry = false;
   bool configured = false;
+  bool clientHasTerminal = false;  // the client runs a command in its terminal when asked
+  // The program's terminal in the client (launch's "console"), while it is wanted.
+  std::unique_ptr<Terminal> terminal;
 
   // The request a run goes on with, while the program runs.
   using Control = Debugger::Stop (Debugger::Session::*)(std::uint64_t);
@@ -118,7 +125,7 @@ struct Adapter::State {
     if (!text.empty()) Event("output", {{"category", category}, {"output", text}});
   }
   void FlushProgramOutput() {
-    Output("stdout", out.text);
+    if (!terminal || !terminal->Write(out.text)) Output("stdout", out.text);
     out.text.clear();
   }
 
@@ -144,6 +151,7 @@ struct Adapter::State {
     }
     json request = json::parse(body, nullptr, false);
     if (request.is_discarded() || !request.is_object()) return Fail(json(), "malformed message: not a JSON object");
+    if (request.value("type", "") == "response") return Answered(request);
     if (request.value("type", "") != "request" || !request.contains("command") || !request["command"].is_string())
       return Fail(request, "not a request: a message from the client must be a request with a command");
     try {
@@ -189,7 +197,36 @@ struct Adapter::State {
 
   // --- the life cycle
 
+  // A response to the adapter's own request: runInTerminal's.
+  void Answered(const json& response) {
+    if (response.value("command", "") != "runInTerminal" || response.value("success", false)) return;
+    terminal.reset();
+    Output("console", "The client ran no terminal: type the program's input in the debug console.\n");
+  }
+
+  void AskForTerminal(const json& args) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    terminal = std::make_unique<Terminal>();
+    if (n <= 0 || !clientHasTerminal || !terminal->Listen()) {
+      terminal.reset();
+      Output("console", "No terminal for the program: type its input in the debug console.\n");
+      return;
+    }
+    std::error_code problem;
+    std::string cwd = std::filesystem::current_path(problem).string();
+    Send({{"type", "request"},
+          {"command", "runInTerminal"},
+          {"arguments",
+           {{"kind", args.value("console", "") == "externalTerminal" ? "external" : "integrated"},
+            {"title", "PL/0: " + program->path},
+            {"cwd", cwd},
+            {"args", {std::string(self, static_cast<std::size_t>(n)), "--terminal", terminal->socketPath()}}}}});
+  }
+
   void Initialize(const json& r) {
+    clientHasTerminal = r.contains("arguments") && r["arguments"].is_object() &&
+                        r["arguments"].value("supportsRunInTerminalRequest", false);
     Respond(r, {{"supportsConfigurationDoneRequest", true},
                 {"supportsSetVariable", true},
                 {"supportsEvaluateForHovers", true},
@@ -242,6 +279,8 @@ struct Adapter::State {
     }
     Respond(r);
     Event("initialized");
+    std::string console = args.value("console", "");
+    if (!fromFile && (console == "integratedTerminal" || console == "externalTerminal")) AskForTerminal(args);
   }
 
   void ConfigurationDone(const json& r) {
@@ -303,9 +342,23 @@ struct Adapter::State {
   }
 
   void Slice() {
-    if (waitingForInput) {  // nothing runs until the client types
-      if (pauseAsked) Report(Paused());
-      else Take();
+    if (terminal && !terminal->connected()) {  // the program runs once its terminal is there
+      terminal->Connect(100);
+      return;
+    }
+    if (waitingForInput) {  // nothing runs until the client or the terminal types
+      if (pauseAsked) return Report(Paused());
+      if (!terminal) return Take();
+      pollfd ready[2] = {{0, POLLIN, 0}, {terminal->fd(), POLLIN, 0}};
+      if (::poll(ready, 2, -1) <= 0) return;
+      if (ready[0].revents != 0) return Take();
+      std::string typed;
+      if (!terminal->Read(typed))
+        program->session->EndInput();
+      else if (typed.empty())
+        return;
+      program->session->Input(typed);
+      waitingForInput = false;
       return;
     }
     Debugger::Session& s = *program->session;
@@ -315,7 +368,7 @@ struct Adapter::State {
     if (stop.reason == StopReason::pause && !pauseAsked) return;
     if (stop.reason == StopReason::input) {
       waitingForInput = true;
-      Output("console", "The program waits for input: type its numbers in the debug console.\n");
+      if (!terminal) Output("console", "The program waits for input: type its numbers in the debug console.\n");
       return;
     }
     Report(stop);
@@ -348,6 +401,7 @@ struct Adapter::State {
         body["description"] = "the frame of a watched variable returned: its data breakpoint is gone";
         break;
       case StopReason::error:
+        if (terminal) terminal->Write(stop.message);
         Output("stderr", stop.message);
         body["reason"] = "exception";
         body["description"] = "run-time error";

@@ -370,6 +370,64 @@ TEST(Dap, PauseAndInputFromTheConsole) {
   EXPECT_EQ(c.Ends(), 0);
 }
 
+// With "console": "integratedTerminal" the adapter asks the client to run its
+// bridge in a terminal (here: pipes of the test's), which carries the
+// program's input and output.
+TEST(Dap, ProgramInTheClientsTerminal) {
+  TempDir dir;
+  dir.Write("double.pl0", "var x;\nbegin ? x; ! x * 2; ? x; ! x * 2 end.\n");
+  Client c(dir.path());
+  c.Call("initialize", {{"adapterID", "korvel"}, {"supportsRunInTerminalRequest", true}});
+  c.Call("launch", {{"program", "double.pl0"}, {"console", "integratedTerminal"}});
+  c.Event("initialized");
+  json ask = c.Next();
+  ASSERT_EQ(ask["type"], "request") << ask.dump();
+  ASSERT_EQ(ask["command"], "runInTerminal");
+  std::vector<std::string> args = ask["arguments"]["args"];
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[1], "--terminal");
+  // The terminal: the bridge with the test's pipes for its keyboard and screen.
+  int keys[2], screen[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  ASSERT_EQ(::pipe(screen), 0);
+  pid_t bridge = ::fork();
+  if (bridge == 0) {
+    ::dup2(keys[0], 0);
+    ::dup2(screen[1], 1);
+    for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+    ::execl(args[0].c_str(), args[0].c_str(), args[1].c_str(), args[2].c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(keys[0]);
+  ::close(screen[1]);
+  c.SendBody(json{{"seq", 100}, {"type", "response"}, {"request_seq", ask["seq"]}, {"success", true},
+                  {"command", "runInTerminal"}, {"body", {{"processId", bridge}}}}
+                 .dump());
+  c.Call("configurationDone");
+  ASSERT_EQ(::write(keys[1], "21\n", 3), 3);
+  std::string shown;
+  char chunk[256];
+  while (shown.find("42\n") == std::string::npos) {
+    pollfd ready = {screen[0], POLLIN, 0};
+    ASSERT_GT(::poll(&ready, 1, 10000), 0) << shown;
+    ssize_t n = ::read(screen[0], chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << shown;
+    shown.append(chunk, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(shown, "42\n");
+  ::close(keys[1]);  // the terminal's end of input: the second read fails
+  EXPECT_EQ(c.Event("stopped")["reason"], "exception");
+  c.Call("continue", {{"threadId", 1}});
+  EXPECT_EQ(c.Event("exited")["exitCode"], 3);
+  c.Event("terminated");
+  c.Call("disconnect");
+  EXPECT_EQ(c.Ends(), 0);
+  ::close(screen[0]);
+  int status = 0;
+  ::waitpid(bridge, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // Every message gets an answer, a bad one an error response, and the
 // adapter goes on serving.
 TEST(Dap, BadMessagesAreAnsweredAndServingGoesOn) {
