@@ -130,8 +130,8 @@ struct Session::State {
         if (at == p) pending.breakpoint = number;
       return true;
     }
-    bool stop = request == Request::entry || request == Request::stepIn ||
-                (request == Request::stepOver && b <= startBase);
+    bool stop =
+        request == Request::entry || request == Request::stepIn || (request == Request::stepOver && b <= startBase);
     if (stop) {
       pending = {};
       pending.reason = request == Request::entry ? StopReason::entry : StopReason::step;
@@ -286,8 +286,8 @@ Breakpoint Session::Break(std::uint32_t line) {
 
 bool Session::Delete(int number) {
   State& s = *state_;
-  auto found = std::find_if(s.breakpoints.begin(), s.breakpoints.end(),
-                            [&](const Breakpoint& b) { return b.number == number; });
+  auto found =
+      std::find_if(s.breakpoints.begin(), s.breakpoints.end(), [&](const Breakpoint& b) { return b.number == number; });
   if (found == s.breakpoints.end()) return false;
   s.breakpoints.erase(found);
   std::erase_if(s.breakpointAt, [&](const auto& at) { return at.second == number; });

@@ -79,7 +79,6 @@ private:
   int problem_ = 0;  // errno of the failed write
 };
 
-
 // The decimal digits of `value` at `at`; returns the end.
 char* Decimal(char* at, std::int64_t value) {
   char digits[24];

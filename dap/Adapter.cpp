@@ -1,5 +1,8 @@
 #include "dap/Adapter.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,21 +12,18 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "backend/CodeGen.h"
 #include "backend/Debugger.h"
 #include "backend/Symbols.h"
+#include "dap/Terminal.h"
 #include "frontend/Compiler.h"
 #include "frontend/Diagnostics.h"
-#include "dap/Terminal.h"
 
 namespace Dap {
 namespace {
 
-using nlohmann::json;
 using Debugger::StopReason;
+using nlohmann::json;
 
 // A running program goes this many instructions between looks at the client.
 constexpr std::uint64_t slice = std::uint64_t{1} << 20;
@@ -169,9 +169,21 @@ struct Adapter::State {
     if (command == "disconnect" || command == "terminate") return End(r, command == "terminate");
     if (command == "threads") return Respond(r, {{"threads", {{{"id", threadId}, {"name", "PL/0 program"}}}}});
     if (command == "setExceptionBreakpoints") return Respond(r, {{"breakpoints", json::array()}});
-    static constexpr const char* known[] = {"setBreakpoints", "configurationDone", "pause", "evaluate", "restart",
-                                            "continue", "next", "stepIn", "stepOut", "stackTrace", "scopes",
-                                            "variables", "setVariable", "dataBreakpointInfo", "setDataBreakpoints",
+    static constexpr const char* known[] = {"setBreakpoints",
+                                            "configurationDone",
+                                            "pause",
+                                            "evaluate",
+                                            "restart",
+                                            "continue",
+                                            "next",
+                                            "stepIn",
+                                            "stepOut",
+                                            "stackTrace",
+                                            "scopes",
+                                            "variables",
+                                            "setVariable",
+                                            "dataBreakpointInfo",
+                                            "setDataBreakpoints",
                                             "exceptionInfo"};
     if (std::find(std::begin(known), std::end(known), command) == std::end(known))
       return Fail(r, "unknown request '" + command + "'");
@@ -429,8 +441,8 @@ struct Adapter::State {
     if (!b.placed())
       out["message"] = "no statement at or after line " + std::to_string(b.requested);
     else if (b.moved())
-      out["message"] = "line " + std::to_string(b.requested) + " has no statement: moved to line " +
-                       std::to_string(b.where.line);
+      out["message"] =
+          "line " + std::to_string(b.requested) + " has no statement: moved to line " + std::to_string(b.where.line);
     return out;
   }
 
@@ -525,12 +537,12 @@ struct Adapter::State {
     json list = json::array();
     for (std::size_t k = start; k < frames.size() && (levels == 0 || k < start + levels); ++k) {
       const Debugger::Frame& f = frames[k];
-      list.push_back({{"id", k + 1},
-                      {"name", f.procedure.empty() ? std::string(PCode::programLabel) : std::string(f.procedure)},
-                      {"source", {{"name", std::filesystem::path(program->path).filename().string()},
-                                  {"path", program->path}}},
-                      {"line", f.where.line},
-                      {"column", f.where.column}});
+      list.push_back(
+          {{"id", k + 1},
+           {"name", f.procedure.empty() ? std::string(PCode::programLabel) : std::string(f.procedure)},
+           {"source", {{"name", std::filesystem::path(program->path).filename().string()}, {"path", program->path}}},
+           {"line", f.where.line},
+           {"column", f.where.column}});
     }
     Respond(r, {{"stackFrames", list}, {"totalFrames", frames.size()}});
   }
@@ -555,7 +567,7 @@ struct Adapter::State {
   }
 
   std::optional<std::pair<Debugger::Scope, Debugger::Variable>> VariableIn(std::size_t reference,
-                                                                          const std::string& name) {
+                                                                           const std::string& name) {
     if (reference == 0 || reference > references.size()) return std::nullopt;
     auto [frame, k] = references[reference - 1];
     std::vector<Debugger::Scope> scopes = program->session->Scopes(frame);

@@ -6,12 +6,12 @@
 // client to run in its terminal for the program's input and output.
 //
 // Exit status: 0; 2 when given arguments.
+#include <string>
+
 #include "dap/Adapter.h"
 #include "dap/Framing.h"
 #include "dap/Terminal.h"
 #include "driver/ExitStatus.h"
-#include <string>
-
 #include "textio/ProgramArgs.h"
 #include "textio/Runtime.h"
 

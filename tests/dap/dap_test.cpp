@@ -230,9 +230,9 @@ TEST(Dap, BreakpointInARecursiveProcedure) {
   EXPECT_EQ(wrong["success"], false);
   EXPECT_EQ(wrong["message"], "division by zero");
   // r := 10 in the innermost frame: the product becomes 10 * 2 * 3 * 4.
-  json set = c.Call("setVariable", {{"variablesReference", scopes["scopes"][1]["variablesReference"]},
-                                    {"name", "r"},
-                                    {"value", "5 * 2"}});
+  json set =
+      c.Call("setVariable",
+             {{"variablesReference", scopes["scopes"][1]["variablesReference"]}, {"name", "r"}, {"value", "5 * 2"}});
   EXPECT_EQ(set["value"], "10");
 
   c.Call("continue", {{"threadId", 1}});
@@ -276,7 +276,8 @@ TEST(Dap, ScopesOfAnUpLevelVariable) {
   }
   EXPECT_EQ(values, (std::vector<std::string>{"d=0", "c=3", "b=2", "a=1"}));
   // b set in outer's scope, seen from inner's frame.
-  c.Call("setVariable", {{"variablesReference", scopes["scopes"][2]["variablesReference"]}, {"name", "b"}, {"value", "20"}});
+  c.Call("setVariable",
+         {{"variablesReference", scopes["scopes"][2]["variablesReference"]}, {"name", "b"}, {"value", "20"}});
   EXPECT_EQ(c.Call("evaluate", {{"expression", "b + c"}, {"frameId", 1}})["result"], "23");
   c.Call("continue", {{"threadId", 1}});
   EXPECT_EQ(c.Event("exited")["exitCode"], 0);
@@ -338,8 +339,8 @@ TEST(Dap, StepsAndADataBreakpoint) {
   c.Call("restart");
   EXPECT_EQ(c.Event("stopped")["reason"], "entry");
   json scopes = c.Call("scopes", {{"frameId", 1}});
-  json info = c.Call("dataBreakpointInfo",
-                     {{"variablesReference", scopes["scopes"][0]["variablesReference"]}, {"name", "r"}});
+  json info =
+      c.Call("dataBreakpointInfo", {{"variablesReference", scopes["scopes"][0]["variablesReference"]}, {"name", "r"}});
   ASSERT_TRUE(info["dataId"].is_string());
   c.Call("setDataBreakpoints", {{"breakpoints", {{{"dataId", info["dataId"]}}}}});
   c.Call("continue", {{"threadId", 1}});
@@ -400,8 +401,12 @@ TEST(Dap, ProgramInTheClientsTerminal) {
   }
   ::close(keys[0]);
   ::close(screen[1]);
-  c.SendBody(json{{"seq", 100}, {"type", "response"}, {"request_seq", ask["seq"]}, {"success", true},
-                  {"command", "runInTerminal"}, {"body", {{"processId", bridge}}}}
+  c.SendBody(json{{"seq", 100},
+                  {"type", "response"},
+                  {"request_seq", ask["seq"]},
+                  {"success", true},
+                  {"command", "runInTerminal"},
+                  {"body", {{"processId", bridge}}}}
                  .dump());
   c.Call("configurationDone");
   ASSERT_EQ(::write(keys[1], "21\n", 3), 3);
