@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ struct Adapter::State {
       return Fail(request, "not a request: a message from the client must be a request with a command");
     try {
       Handle(request);
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {  // arguments of the wrong type or shape
       Fail(request, std::string("bad arguments: ") + e.what());
     }
   }
@@ -446,12 +447,17 @@ struct Adapter::State {
     return out;
   }
 
+  static std::uint32_t Line(const json& line) {
+    std::int64_t n = line.get<std::int64_t>();
+    if (n < 1 || n > UINT32_MAX) throw std::out_of_range("a line is a number from 1");
+    return static_cast<std::uint32_t>(n);
+  }
   static std::vector<std::uint32_t> LinesOf(const json& args) {
     std::vector<std::uint32_t> lines;
     if (args.contains("breakpoints") && args["breakpoints"].is_array())
-      for (const json& b : args["breakpoints"]) lines.push_back(b.at("line").get<std::uint32_t>());
+      for (const json& b : args["breakpoints"]) lines.push_back(Line(b.at("line")));
     else if (args.contains("lines") && args["lines"].is_array())
-      for (const json& l : args["lines"]) lines.push_back(l.get<std::uint32_t>());
+      for (const json& l : args["lines"]) lines.push_back(Line(l));
     return lines;
   }
 

@@ -458,6 +458,15 @@ TEST(Dap, BadMessagesAreAnsweredAndServingGoesOn) {
   EXPECT_NE(c.output.find("bad.pl0:1:7: error:"), std::string::npos) << c.output;
   json args = c.Response(c.Send("launch", {{"program", 7}}));
   EXPECT_EQ(args["success"], false);
+  dir.Write("good.pl0", "var x;\nbegin x := 1 end.\n");
+  c.Call("launch", {{"program", "good.pl0"}});
+  c.Event("initialized");
+  for (json wrong : {json{{"breakpoints", {{{"dataId", "x@y@z"}}}}}, json{{"breakpoints", 3}}}) {
+    json answer = c.Response(c.Send("setDataBreakpoints", wrong));
+    EXPECT_EQ(answer["success"], false) << answer.dump();
+  }
+  json line = c.Response(c.Send("setBreakpoints", {{"breakpoints", {{{"line", -4}}}}}));
+  EXPECT_EQ(line["success"], false) << line.dump();
   c.Call("disconnect");
   EXPECT_EQ(c.Ends(), 0);
 }
