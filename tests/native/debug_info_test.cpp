@@ -211,6 +211,43 @@ TEST_P(GdbSession, ShowsTheProceduresLinesAndVariables) {
 INSTANTIATE_TEST_SUITE_P(Levels, GdbSession, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.level + 1); });
 
+// A body long enough to be cut into parts, each a function of its own.
+std::string LongBody() {
+  std::string source = "var total;\nprocedure long;\n  var a;\nbegin\n  a := 0;\n";
+  for (int i = 0; i < 400; ++i) source += "  a := a + 1;\n";
+  return source + "  total := a\nend;\nbegin\n  call long;\n  ! total\nend.\n";
+}
+
+// A part is a frame named after its procedure, which sees the procedure's
+// variables.
+TEST(GdbSession, ShowsTheFramesOfALongBodysParts) {
+  std::string gdb = Installed("gdb");
+  if (gdb.empty()) GTEST_SKIP() << "gdb is not installed";
+  for (const char* level : {"-O0", "-O2"}) {
+    testing_support::TempDir dir;
+    dir.Write("long.pl0", LongBody());
+    ASSERT_EQ(RunProgram("korvel", {.args = {"build", "-g", level, "long.pl0"}, .dir = dir.path()}).status, 0);
+    dir.Write("session.gdb", "break long.pl0:300\nrun\nbt\nprint a\nprint total\nup\nprint a\nfinish\n");
+    testing_support::Outcome o =
+        RunProgram(gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", "./long"}, .input = "", .dir = dir.path()});
+    EXPECT_EQ(Steady(o.out + o.err), R"(Breakpoint 1: file long.pl0, line 300.
+
+Thread 2 "long" hit Breakpoint 1, long.part () at long.pl0:300
+300	  a := a + 1;
+#0  long.part () at long.pl0:300
+#1  long () at long.pl0:256
+#2  program () at long.pl0:409
+$1 = 294
+$2 = 0
+#1  long () at long.pl0:256
+256	  a := a + 1;
+$3 = 294
+program () at long.pl0:410
+410	  ! total
+)") << level;
+  }
+}
+
 // run --native -g: korvel hands the program to korvel-native, whose JIT
 // announces the code to gdb as it is made.
 TEST(GdbSession, FindsTheCodeOfRunNative) {
@@ -343,9 +380,13 @@ TEST(DebugInfo, PassesTheVerifierAtEachLevel) {
   for (const char* level : {"-O0", "-O1", "-O2"}) {
     testing_support::TempDir dir;
     ASSERT_EQ(BuildWithDebugInfo(dir, level).status, 0);
-    testing_support::Outcome o = RunProgram(dwarfdump, {.args = {"--verify", "sum"}, .dir = dir.path()});
-    EXPECT_EQ(o.status, 0) << level << "\n" << o.out << o.err;
-    EXPECT_NE(o.out.find("No errors."), std::string::npos) << level << "\n" << o.out;
+    dir.Write("long.pl0", LongBody());
+    ASSERT_EQ(RunProgram("korvel", {.args = {"build", "-g", level, "long.pl0"}, .dir = dir.path()}).status, 0);
+    for (const char* executable : {"sum", "long"}) {
+      testing_support::Outcome o = RunProgram(dwarfdump, {.args = {"--verify", executable}, .dir = dir.path()});
+      EXPECT_EQ(o.status, 0) << executable << " " << level << "\n" << o.out << o.err;
+      EXPECT_NE(o.out.find("No errors."), std::string::npos) << executable << " " << level << "\n" << o.out;
+    }
   }
 }
 
