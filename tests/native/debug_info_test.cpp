@@ -221,6 +221,57 @@ TEST_P(GdbSession, ShowsTheProceduresLinesAndVariables) {
 INSTANTIATE_TEST_SUITE_P(Levels, GdbSession, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.level + 1); });
 
+// Optimised, a procedure inlined into the one around it still shows that
+// one's variable, which it reaches through the address it was handed.
+TEST(GdbSession, ShowsTheEnclosingVariableOfAnInlinedProcedure) {
+  if (Installed("gdb").empty()) GTEST_SKIP() << "gdb is not installed";
+  testing_support::TempDir dir;
+  ASSERT_EQ(BuildWithDebugInfo(dir, "-O2", "nested", R"(const limit = 3;
+var total, i;
+
+procedure outer;
+  var depth;
+
+  procedure inner;
+    var square;
+  begin
+    square := depth * depth;
+    total := total + square;
+    ! square
+  end;
+
+begin
+  depth := i;
+  call inner
+end;
+
+begin
+  i := 1;
+  while i <= limit do
+  begin
+    call outer;
+    i := i + 1
+  end;
+  ! total
+end.
+)"),
+            0);
+  EXPECT_EQ(Gdb(dir, "break nested.pl0:11\nrun > output\nbt\nprint depth\nprint square\nprint total\nprint limit\n",
+                "./nested"),
+            R"(Breakpoint 1: file nested.pl0, line 11.
+
+Thread 2 "nested" hit Breakpoint 1, inner () at nested.pl0:11
+11	    total := total + square;
+#0  inner () at nested.pl0:11
+#1  outer () at nested.pl0:17
+#2  program () at nested.pl0:24
+$1 = 1
+$2 = 1
+$3 = 0
+$4 = 3
+)");
+}
+
 // A body long enough to be cut into parts, each a function of its own.
 std::string LongBody() {
   std::string source = "var total;\nprocedure long;\n  var a;\nbegin\n  a := 0;\n";
