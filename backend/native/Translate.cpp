@@ -555,8 +555,8 @@ private:
   }
   llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), shadow_); }
 
-  // With --max-steps, a statement that starts (PCode::StatementSymbol says
-  // which) first takes a step; none left is the error at the statement.
+  // With --max-steps, a call and each test of a while's condition first take
+  // a step (backend/Steps.h); none left is the error at the statement.
   void Step(Belvano::Origin where) {
     if (!countSteps_) return;
     llvm::Value* left = builder_.CreateAlignedLoad(i64_, stepsLeft_, llvm::Align(8));
@@ -569,7 +569,6 @@ private:
     switch (KindOf(s)) {
       case NodeKind::assign: {
         auto* a = As<Syntax::AssignNode>(s);
-        Step(a->name);
         builder_.CreateStore(Value(a->value), Address(a->target));
         return;
       }
@@ -579,14 +578,12 @@ private:
         return;
       case NodeKind::read: {
         auto* r = As<Syntax::ReadNode>(s);
-        Step(s->origin);
         Shown(s->origin);
         builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin), now_.base}),
                              Address(r->target));
         return;
       }
       case NodeKind::write: {
-        Step(s->origin);
         llvm::Value* value = Value(As<Syntax::WriteNode>(s)->value);
         Shown(s->origin);
         builder_.CreateCall(write_, {value, builder_.getInt64(s->origin), now_.base});
@@ -608,7 +605,6 @@ private:
     auto* after = llvm::BasicBlock::Create(context_, "endif", now_.function);
     bool hasElse = c.head.link2 != Belvano::NoStatement();
     auto* otherwise = hasElse ? llvm::BasicBlock::Create(context_, "else", now_.function) : after;
-    Step(c.head.origin);
     builder_.CreateCondBr(Value(c.condition), then, otherwise);
     builder_.SetInsertPoint(then);
     Statement(c.head.link1);

@@ -23,7 +23,7 @@ struct korvel_call_site {
 // What a program's module says of itself beside its code, for its reports
 // and its limits. A limit of UINT64_MAX is none.
 // The module's own words of the run (`shadow`, its `end`, `stepsLeft`: the
-// statements that may still start, counted only with a limit) are set by the
+// steps that may still be taken, counted only with a limit) are set by the
 // runtime before the program starts: in the module, so that its code reaches
 // them directly, in the JIT too.
 struct korvel_run_info {
@@ -35,7 +35,7 @@ struct korvel_run_info {
   const char* names;
   const char* sourceText;  // the source, for the line of a run-time error
   std::uint64_t sourceSize;
-  std::uint64_t maxSteps;   // --max-steps: the statements that may start
+  std::uint64_t maxSteps;   // --max-steps: the steps (backend/Steps.h) that may be taken
   std::uint64_t maxOutput;  // --max-output: the bytes that may be written
 };
 
