@@ -56,6 +56,8 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
     jitBuilder.setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
       auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
           session, [] { return std::make_unique<llvm::SectionMemoryManager>(); });
+      // The debug sections too, with their relocations resolved.
+      layer->setProcessAllSections(true);
       layer->registerJITEventListener(*llvm::JITEventListener::createGDBRegistrationListener());
       return std::unique_ptr<llvm::orc::ObjectLayer>(std::move(layer));
     });
@@ -71,9 +73,6 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
       {mangle("korvel_read"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_read, flags)},
       {mangle("korvel_fail"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_fail, flags)},
       {mangle("korvel_stack_limit"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_stack_limit, data)},
-      {mangle("korvel_shadow"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_shadow, data)},
-      {mangle("korvel_shadow_mask"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_shadow_mask, data)},
-      {mangle("korvel_steps_left"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_steps_left, data)},
       {mangle("memset"), llvm::JITEvaluatedSymbol::fromPointer(&::memset, flags)},
       {mangle("memcpy"), llvm::JITEvaluatedSymbol::fromPointer(&::memcpy, flags)},
       {mangle("memmove"), llvm::JITEvaluatedSymbol::fromPointer(&::memmove, flags)},

@@ -63,6 +63,8 @@ public:
     std::string callee;
   };
   const std::vector<Site>& Sites() const { return sites_; }
+  // The module's words of the run, in korvel_run_info's order.
+  std::vector<llvm::GlobalVariable*> Words() const { return {shadow_, mask_, stepsLeft_}; }
 
   // The lines that a run-time error may show: those of its places.
   const std::vector<bool>& ShownLines() const { return shownLines_; }
@@ -135,10 +137,11 @@ private:
   llvm::Function* fail_ = nullptr;
   llvm::GlobalVariable* stackLimit_ = nullptr;
 
-  // The chain of calls and the step limit (runtime/Calls.h): the shadow of
-  // the machine's stack, its mask, and the call sites that the calls store there.
+  // The chain of calls and the step limit (runtime/Calls.h): the module's
+  // words of the run (the shadow of the machine's stack, its mask, the steps
+  // left), and the call sites that the calls store in the shadow.
   llvm::GlobalVariable* shadow_ = nullptr;
-  llvm::GlobalVariable* shadowMask_ = nullptr;
+  llvm::GlobalVariable* mask_ = nullptr;
   llvm::GlobalVariable* stepsLeft_ = nullptr;
   const bool countSteps_;
   std::vector<Site> sites_;
@@ -208,12 +211,15 @@ private:
     fail_->addFnAttr(llvm::Attribute::Cold);
     stackLimit_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
                                            "korvel_stack_limit");
-    shadow_ = new llvm::GlobalVariable(module_, pointer, false, llvm::GlobalValue::ExternalLinkage, nullptr,
-                                       "korvel_shadow");
-    shadowMask_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
-                                           "korvel_shadow_mask");
-    stepsLeft_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
-                                          "korvel_steps_left");
+    auto word = [&](llvm::Type* type, const char* name) {
+      auto* g = new llvm::GlobalVariable(module_, type, false, llvm::GlobalValue::InternalLinkage,
+                                         llvm::Constant::getNullValue(type), name);
+      g->setAlignment(llvm::Align(8));
+      return g;
+    };
+    shadow_ = word(pointer, "korvel.shadow");
+    mask_ = word(i64_, "korvel.mask");
+    stepsLeft_ = word(i64_, "korvel.steps");
   }
 
   void Declare(std::size_t index) {
@@ -540,8 +546,8 @@ private:
 
   // A loaded word that the runtime sets before the program starts and
   // never changes while it runs.
-  llvm::Value* Invariant(llvm::IRBuilder<>& b, llvm::Type* type, llvm::GlobalVariable* g) {
-    llvm::LoadInst* load = b.CreateAlignedLoad(type, g, llvm::Align(8));
+  llvm::Value* Invariant(llvm::IRBuilder<>& b, llvm::Type* type, llvm::Value* address) {
+    llvm::LoadInst* load = b.CreateAlignedLoad(type, address, llvm::Align(8));
     load->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
     return load;
   }
@@ -658,7 +664,7 @@ private:
 
     llvm::Value* calleeBase = builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame));
     // The call's site where the chain of calls finds it (runtime/Calls.h).
-    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, shadowMask_));
+    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, mask_));
     builder_.CreateAlignedStore(builder_.getInt64(sites_.size()),
                                 builder_.CreateInBoundsGEP(i64_, Shadow(builder_), slot), llvm::Align(8));
     sites_.push_back({c.head.origin, frame, NameOf(callee.node->name)});
@@ -830,8 +836,8 @@ std::string ShownSource(std::string_view text, const std::vector<bool>& shown) {
   return kept;
 }
 
-void DefineRunInfo(llvm::Module& module, const std::vector<Translator::Site>& sites, const std::vector<bool>& shown,
-                   const Options& settings) {
+void DefineRunInfo(llvm::Module& module, const Translator& translator, const Options& settings) {
+  const std::vector<Translator::Site>& sites = translator.Sites();
   llvm::LLVMContext& context = module.getContext();
   auto* i64 = llvm::Type::getInt64Ty(context);
   auto word = [&](std::uint64_t v) { return llvm::ConstantInt::get(i64, v); };
@@ -851,17 +857,24 @@ void DefineRunInfo(llvm::Module& module, const std::vector<Translator::Site>& si
     return new llvm::GlobalVariable(module, data->getType(), true, llvm::GlobalValue::PrivateLinkage, data, name);
   };
   auto* namesArray = constantText(names, "korvel.names");
-  std::string source = ShownSource(settings.sourceText, shown);
+  std::string source = ShownSource(settings.sourceText, translator.ShownLines());
   auto* sourceArray = constantText(source, "korvel.source");
   auto* pointer = llvm::Type::getInt8PtrTy(context);
-  auto* infoType = llvm::StructType::get(context, {siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
+  std::vector<llvm::Type*> fields;
+  std::vector<llvm::Constant*> values;
+  for (llvm::GlobalVariable* g : translator.Words()) {
+    fields.push_back(g->getType());
+    values.push_back(g);
+  }
+  fields.insert(fields.end(), {siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
+  auto* infoType = llvm::StructType::get(context, fields);
   auto start = [&](llvm::GlobalVariable* g, llvm::Type* to) {
     return llvm::ConstantExpr::getPointerCast(g, to);
   };
-  auto* info = llvm::ConstantStruct::get(
-      infoType, {start(sitesArray, siteType->getPointerTo()), word(entries.size()), start(namesArray, pointer),
-                 start(sourceArray, pointer), word(source.size()), word(settings.maxSteps.value_or(UINT64_MAX)),
-                 word(settings.maxOutput.value_or(UINT64_MAX))});
+  values.insert(values.end(), {start(sitesArray, siteType->getPointerTo()), word(entries.size()),
+                               start(namesArray, pointer), start(sourceArray, pointer), word(source.size()),
+                               word(settings.maxSteps.value_or(UINT64_MAX)), word(settings.maxOutput.value_or(UINT64_MAX))});
+  auto* info = llvm::ConstantStruct::get(infoType, values);
   new llvm::GlobalVariable(module, infoType, true, llvm::GlobalValue::ExternalLinkage, info, "korvel_run_info");
 }
 
@@ -883,7 +896,7 @@ std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, co
   auto* name = llvm::ConstantDataArray::getString(context, sourceName);
   new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
                            "korvel_source_name");
-  DefineRunInfo(*module, translator.Sites(), translator.ShownLines(), options);
+  DefineRunInfo(*module, translator, options);
   return module;
 }
 

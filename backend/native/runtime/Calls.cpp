@@ -17,9 +17,6 @@
 #include "textio/Runtime.h"
 
 std::uintptr_t korvel_stack_limit = 0;
-std::int64_t* korvel_shadow = nullptr;
-std::uint64_t korvel_shadow_mask = 0;
-std::uint64_t korvel_steps_left = 0;
 
 namespace {
 
@@ -35,7 +32,7 @@ public:
   void Restart() noexcept override { base_ = innermost_; }
   bool Next(RunErrors::Call& call) noexcept override {
     if (base_ <= 1 || !runInfo || !shadow_) return false;  // the program's block
-    auto site = static_cast<std::uint64_t>(shadow_[base_ & korvel_shadow_mask]);
+    auto site = static_cast<std::uint64_t>(shadow_[base_ & *runInfo->mask]);
     if (site >= runInfo->siteCount || runInfo->sites[site].callerFrame >= base_) return false;
     const korvel_call_site& s = runInfo->sites[site];
     call = {runInfo->names + s.name, s.where};
@@ -122,7 +119,7 @@ void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes, c
   runInfo = &info;
   if (info.sourceSize > 0) RunErrors::SetSourceText({info.sourceText, static_cast<std::size_t>(info.sourceSize)});
   if (info.maxOutput != UINT64_MAX) ProgramIO::LimitOutput(info.maxOutput);
-  korvel_steps_left = info.maxSteps;
+  *info.stepsLeft = info.maxSteps;
   // The shadow of the machine's stack, where the calls leave their sites
   // (see korvel_call_site): mapped without reserving memory, a power of two
   // of words, smaller under a limit on memory.
@@ -131,8 +128,8 @@ void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes, c
   StackMapping shadow = MapStack(8 * shadowWords, 8 * 512);
   if (shadow.memory == MAP_FAILED) Stop((std::string("cannot map the program's stack: ") + std::strerror(errno)).c_str());
   for (shadowWords = 512; 16 * shadowWords <= shadow.bytes;) shadowWords *= 2;
-  korvel_shadow = static_cast<std::int64_t*>(shadow.memory);
-  korvel_shadow_mask = shadowWords - 1;
+  *info.shadow = static_cast<std::int64_t*>(shadow.memory);
+  *info.mask = shadowWords - 1;
   reserveBytes = std::min(reserveBytes, most);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));

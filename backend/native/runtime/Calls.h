@@ -8,14 +8,14 @@
 extern "C" {
 
 // The chain of calls: each call stores, at its callee's frame's base on the
-// machine's stack (the `base` that native code hands each procedure) in
-// korvel_shadow, the index of its call site in korvel_run_info, and an error
-// finds the chain from the `base` of its frame: one store a call, and nothing
-// to undo on return. The shadow is a word for each word of the machine's
-// stack, taken modulo its size (korvel_shadow_mask + 1), which is less only
-// under a limit on memory, where a deep chain may then show wrong calls past
-// the shadow's size, never a wrong access. Native code hands the runtime the
-// shadow's address, so that the optimiser knows that the runtime reads it.
+// machine's stack (the `base` that native code hands each procedure) in the
+// shadow, the index of its call site in korvel_run_info, and an error finds
+// the chain from the `base` of its frame: one store a call, and nothing to
+// undo on return. The shadow is a word for each word of the machine's stack,
+// taken modulo its size (mask + 1), which is less only under a limit on
+// memory, where a deep chain may then show wrong calls past the shadow's
+// size, never a wrong access. Native code hands the runtime the shadow's
+// address, so that the optimiser knows that the runtime reads it.
 struct korvel_call_site {
   std::uint64_t where;        // the call's position word
   std::uint64_t callerFrame;  // the words of the caller's frame: its base is the callee's less these
@@ -24,7 +24,14 @@ struct korvel_call_site {
 
 // What a program's module says of itself beside its code, for its reports
 // and its limits. A limit of UINT64_MAX is none.
+// The module's own words of the run (`shadow`, `mask`, `stepsLeft`: the
+// statements that may still start, counted only with a limit) are set by the
+// runtime before the program starts: in the module, so that its code reaches
+// them directly, in the JIT too.
 struct korvel_run_info {
+  std::int64_t** shadow;
+  std::uint64_t* mask;
+  std::uint64_t* stepsLeft;
   const korvel_call_site* sites;
   std::uint64_t siteCount;
   const char* names;
@@ -33,11 +40,6 @@ struct korvel_run_info {
   std::uint64_t maxSteps;   // --max-steps: the statements that may start
   std::uint64_t maxOutput;  // --max-output: the bytes that may be written
 };
-
-extern std::int64_t* korvel_shadow;
-extern std::uint64_t korvel_shadow_mask;
-// The statements that may still start; counted only with a limit.
-extern std::uint64_t korvel_steps_left;
 
 // `! value`: the number in decimal and a line end, on the console; the write
 // at `where` passing --max-output is the error there.
