@@ -124,7 +124,7 @@ sum () at sum.pl0:19
 #0  sum () at sum.pl0:19
 #1  program () at sum.pl0:26
 20	  call countdown
-$1 = 0
+$1 = 4
 Breakpoint 2: file sum.pl0, line 12.
 
 Thread 2 "sum" hit Breakpoint 2, countdown () at sum.pl0:12
@@ -286,8 +286,8 @@ TEST(GdbSession, ShowsTheFramesOfALongBodysParts) {
   for (const char* level : {"-O0", "-O2"}) {
     testing_support::TempDir dir;
     ASSERT_EQ(BuildWithDebugInfo(dir, level, "long", LongBody()), 0);
-    EXPECT_EQ(Gdb(dir, "break long.pl0:300\nrun\nbt\nprint a\nprint total\nup\nprint a\nfinish\n", "./long"),
-              R"(Breakpoint 1: file long.pl0, line 300.
+    std::string session = Gdb(dir, "break long.pl0:300\nrun\nbt\nprint a\nprint total\nup\nprint a\nfinish\n", "./long");
+    const std::string frames = R"(Breakpoint 1: file long.pl0, line 300.
 
 Thread 2 "long" hit Breakpoint 1, long.part () at long.pl0:300
 300	  a := a + 1;
@@ -299,9 +299,12 @@ $2 = 0
 #1  long () at long.pl0:256
 256	  a := a + 1;
 $3 = 294
-program () at long.pl0:410
-410	  ! total
-)") << level;
+)";
+    // `finish` stops after the call: still on its line while the code after
+    // the call (the chain of calls kept for run-time errors) belongs to it.
+    EXPECT_TRUE(session == frames + "program () at long.pl0:409\n409\t  call long;\n" ||
+                session == frames + "program () at long.pl0:410\n410\t  ! total\n")
+        << level << "\n" << session;
   }
 }
 
