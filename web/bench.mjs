@@ -5,9 +5,13 @@
 // - a recompile of a 1,000-line program as the user types: the messages and
 //   the view shown (the code listing), median (target 50 ms);
 // - the page's folder, compressed (target 1 MiB).
-// The first run of the shipped example after the page's load is measured
-// in the browser by tests/web/page_test.mjs's first test.
-//   node --no-experimental-fetch web/bench.mjs PLAYGROUND KORVEL
+// - with NODE_MODULES (playwright-core's, as the playground's build has
+//   them), the time from the page's load to the output of the shipped
+//   example run at once by its link (#code=…&run), in headless chromium
+//   (target 1 s).
+//   node web/bench.mjs PLAYGROUND KORVEL [NODE_MODULES]
+// (korvel's modules are instantiated by the page's own code, which fetches
+// nothing, so node needs no --no-experimental-fetch here.)
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -18,9 +22,9 @@ import { gzipSync } from 'node:zlib';
 import { loadCore } from './page/core.js';
 import { runKorvel, warmUp } from './page/runner.js';
 
-const [folder, korvel] = process.argv.slice(2).map((path) => resolve(path));
+const [folder, korvel, modules] = process.argv.slice(2).map((path) => resolve(path));
 if (process.argv.length < 4) {
-  console.error('usage: node --no-experimental-fetch web/bench.mjs build-web/playground build/bin/korvel');
+  console.error('usage: node web/bench.mjs build-web/playground build/bin/korvel [build-web/build/web/npm/node_modules]');
   process.exit(2);
 }
 const rounds = Number(process.env.ROUNDS ?? 5);
@@ -102,3 +106,23 @@ for (const file of readdirSync(folder)) {
   compressed += gzipSync(bytes, { level: 9 }).length;
 }
 console.log(`the page's folder: ${(raw / 1024).toFixed(0)} KiB, ${(compressed / 1024).toFixed(0)} KiB compressed with gzip -9 (target 1024 KiB)`);
+
+if (modules) {
+  const { serve } = await import('../tests/web/server.mjs');
+  const { launchChromium } = await import('../tests/web/browser.mjs');
+  const server = await serve(folder);
+  const browser = await launchChromium(modules);
+  const link = `${server.url}#code=${Buffer.from(readFileSync(join(top, 'examples', 'test1.pl0'))).toString('base64url')}&run`;
+  const loads = [];
+  for (let i = 0; i < Math.max(rounds, 5); ++i) {
+    const page = await browser.context.newPage();
+    const start = Date.now();
+    await page.goto(link);
+    await page.waitForFunction(() => document.querySelector('[data-testid=status]').textContent === 'exit status 0');
+    loads.push(Date.now() - start);
+    await page.close();
+  }
+  await browser.close();
+  server.close();
+  console.log(`load to the shipped example's output: ${loads[0]} ms the first time, ${median(loads)} ms the median (target 1000 ms)`);
+}

@@ -398,6 +398,12 @@ $('help-button').addEventListener('click', () => {
 corePromise.then(
   (loaded) => {
     core = loaded;
+    document.body.dataset.stepping = String(core.canStep);
+    if (!core.canStep)
+      for (const id of ['step-into', 'step-over', 'step-out', 'continue']) {
+        $(id).disabled = true;
+        $(id).title = 'this build of the page was made without the debugger core';
+      }
     compileNow();
     if (!worker) newWorker();  // it readies the machine before the first run
     document.body.dataset.ready = 'true';
