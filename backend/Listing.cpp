@@ -109,22 +109,21 @@ private:
   }
 
   void Label(std::uint64_t index) {
-    std::string_view name;
-    if (const PCode::BlockSymbols* block = EntryAt(index)) {
-      name = PCode::Label(*block);
-    } else if (labels_[index]) {
-      name = LocalLabel(labels_[index]);
-    } else {
-      return;
-    }
+    std::string_view name = LabelAt(index);
+    if (name.empty()) return;
     STextIO::WriteString("      ");
     STextIO::WriteString(name);
     STextIO::WriteString(":\n");
   }
 
-  std::string_view LocalLabel(std::uint32_t number) {
+  // The label of the instruction at `index`: its block's name at a block's
+  // INT, ".LN" at another target of a jump, "" elsewhere.
+  std::string_view LabelAt(std::uint64_t index) {
+    if (index >= labels_.size()) return {};
+    if (const PCode::BlockSymbols* block = EntryAt(index)) return PCode::Label(*block);
+    if (!labels_[index]) return {};
     char digits[24];
-    char* first = DecimalBefore(digits + sizeof digits, false, number);
+    char* first = DecimalBefore(digits + sizeof digits, false, labels_[index]);
     label_.assign(".L");
     label_.append(first, digits + sizeof digits);
     return label_;
@@ -159,10 +158,7 @@ private:
         return {};
       case PCode::Op::CAL: return r && r->block < symbols_.blocks.size() ? PCode::Label(symbols_.blocks[r->block]) : "";
       case PCode::Op::JMP:
-      case PCode::Op::JPC:
-        if (Target(in) >= labels_.size()) return {};
-        if (const PCode::BlockSymbols* block = EntryAt(Target(in))) return PCode::Label(*block);
-        return labels_[Target(in)] ? LocalLabel(labels_[Target(in)]) : "";
+      case PCode::Op::JPC: return LabelAt(Target(in));
       case PCode::Op::INT: return {};
     }
     return {};

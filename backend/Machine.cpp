@@ -25,16 +25,58 @@ inline std::int64_t* Outer(std::int64_t* frame, std::uint64_t levels) noexcept {
   return frame;
 }
 
+// The run on the threaded machine, for the reports of its errors.
+struct Running {
+  const PCode::Code* code;
+  const PCode::Symbols* symbols;
+  const Threaded::Program* program;
+};
+Running running{};
+
+// What is left of --max-steps while the counted handlers run. In memory, not
+// in a register of the loop: the handlers that do not count stay as they are.
+std::uint64_t stepsLeft = 0;
+
+// The threaded machine's frames, from the one that fails out: each frame's
+// return word is where its call returns, which the translation marked.
+class ThreadedCalls final : public RunErrors::Calls {
+public:
+  explicit ThreadedCalls(const std::int64_t* frame) noexcept : innermost_(frame), frame_(frame) {}
+  void Restart() noexcept override { frame_ = innermost_; }
+  bool Next(RunErrors::Call& call) noexcept override {
+    if (frame_[1] == 0) return false;  // the program's frame
+    std::uint64_t cal = Threaded::CallReturningTo(*running.program, reinterpret_cast<const Word*>(frame_[2]));
+    if (cal == UINT64_MAX) return false;
+    call = {CalleeName(*running.code, running.symbols, cal), PCode::OriginOf(*running.code, cal)};
+    frame_ = reinterpret_cast<const std::int64_t*>(frame_[1]);
+    return true;
+  }
+
+private:
+  const std::int64_t* innermost_;
+  const std::int64_t* frame_;
+};
+
+[[noreturn]] void Fail(RunErrors::Error error, std::uint64_t where, const std::int64_t* fp) noexcept {
+  ThreadedCalls calls(fp);
+  RunErrors::Fail(error, where, &calls);
+}
+
 // Without a program it only gives the table of handlers: their addresses
 // exist only inside this function.
+// The handlers that count a statement before they do the form's work follow
+// the others in the table.
 const void* const* Execute(const Threaded::Program* program, std::int64_t* frame, const std::int64_t* limit) {
   // In the order of Form: both come from KORVEL_FORMS.
   static const void* const handlers[] = {
 #define KORVEL_HANDLER(name, words) &&name,
       KORVEL_FORMS(KORVEL_HANDLER)
 #undef KORVEL_HANDLER
+#define KORVEL_COUNTED_HANDLER(name, words) &&Counted##name,
+      KORVEL_FORMS(KORVEL_COUNTED_HANDLER)
+#undef KORVEL_COUNTED_HANDLER
   };
-  static_assert(sizeof handlers / sizeof *handlers == static_cast<std::size_t>(Form::count));
+  static_assert(sizeof handlers / sizeof *handlers == 2 * static_cast<std::size_t>(Form::count));
   if (!program) return handlers;
 
   const Word* ip = program->Entry();
@@ -173,6 +215,15 @@ const void* const* Execute(const Threaded::Program* program, std::int64_t* frame
 
   DISPATCH();
 
+  // A counted statement's first instruction: the step, then the form's work.
+#define COUNTED(name, words)            \
+  Counted##name:                        \
+  if (stepsLeft == 0) goto stepLimit;   \
+  --stepsLeft;                          \
+  goto name;
+  KORVEL_FORMS(COUNTED)
+#undef COUNTED
+
 Halt:
   return nullptr;
 PushK:
@@ -206,12 +257,14 @@ Odd:
   top &= 1;
   NEXT(Odd);
 Read : {
-  std::int64_t value = ProgramIO::Read(ip[1].origin);
+  ThreadedCalls calls(fp);
+  std::int64_t value = ProgramIO::Read(ip[1].origin, &calls);
   PUSH(value);
   NEXT(Read);
 }
 Write:
-  ProgramIO::Write(top);
+  if (!ProgramIO::Write(top)) [[unlikely]]
+    Fail(RunErrors::Error::outputLimit, ip[1].origin, fp);
   POP();
   NEXT(Write);
 Int : {
@@ -258,19 +311,28 @@ JOdd : {
   COMPARE(Le, <=)
 
 overflow:
-  RunErrors::Fail(RunErrors::Error::overflow, ip[1].origin);
+  Fail(RunErrors::Error::overflow, ip[1].origin, fp);
 divisionByZero:
-  RunErrors::Fail(RunErrors::Error::divisionByZero, ip[1].origin);
+  Fail(RunErrors::Error::divisionByZero, ip[1].origin, fp);
 stackOverflow:
-  RunErrors::Fail(RunErrors::Error::stackOverflow, ip[1].origin);
+  Fail(RunErrors::Error::stackOverflow, ip[1].origin, fp);
+stepLimit:
+  Fail(RunErrors::Error::stepLimit, Threaded::StepAt(*program, ip), fp);
 }
 
 }  // namespace
 
-void RunThreaded(const PCode::Code& code, bool fuse) {
+void RunThreaded(const PCode::Code& code, bool fuse, const Options& options) {
   Stack stack(code);
   std::int64_t* frame = stack.Words() + 1;
-  Threaded::Program program = Threaded::Translate(code, stack, frame, Execute(nullptr, nullptr, nullptr), fuse);
+  const void* const* handlers = Execute(nullptr, nullptr, nullptr);
+  bool counting = options.maxSteps && options.symbols;
+  stepsLeft = counting ? *options.maxSteps : 0;
+  Threaded::Program program =
+      Threaded::Translate(code, stack, frame, handlers, fuse,
+                          counting ? handlers + static_cast<std::size_t>(Form::count) : nullptr,
+                          options.symbols ? &options.symbols->statements : nullptr);
+  running = {&code, options.symbols, &program};
   // The program's frame: no links, and its return ends the run.
   frame[0] = 0;
   frame[1] = 0;
@@ -278,11 +340,37 @@ void RunThreaded(const PCode::Code& code, bool fuse) {
   Execute(&program, frame, stack.Words() + stack.Capacity());
 }
 
-void Run(const PCode::Code& code, bool trace) {
-  if (trace)
+// The plain machine keeps no limit yet.
+void Run(const PCode::Code& code, const Options& options) {
+  if (options.trace) {
     RunTraced(code);
-  else
-    RunThreaded(code, true);
+    return;
+  }
+  if (options.maxOutput) ProgramIO::LimitOutput(*options.maxOutput);
+  RunThreaded(code, true, options);
+}
+
+StepLimit::StepLimit(const PCode::Symbols& symbols, std::uint64_t instructions, std::uint64_t steps)
+    : starts_(instructions, 0), left_(steps) {
+  for (const PCode::StatementSymbol& s : symbols.statements)
+    if (s.first < instructions) starts_[s.first] = s.start.Word();
+}
+
+std::string_view CalleeName(const PCode::Code& code, const PCode::Symbols* symbols, std::uint64_t index) noexcept {
+  if (index >= code.instructions.size()) return "?";
+  const PCode::Block* block = PCode::BlockAt(code, static_cast<std::uint64_t>(code.instructions[index].address));
+  if (!block || !symbols) return "?";
+  auto at = static_cast<std::size_t>(block - code.blocks.data());
+  return at < symbols->blocks.size() ? std::string_view(symbols->blocks[at].name) : std::string_view("?");
+}
+
+bool PlainCalls::Next(RunErrors::Call& call) noexcept {
+  if (words_[frame_ + 1] == 0) return false;  // the program's frame: no dynamic link
+  auto back = static_cast<std::uint64_t>(words_[frame_ + 2]);
+  if (back == 0) return false;
+  call = {CalleeName(code_, symbols_, back - 1), PCode::OriginOf(code_, back - 1)};
+  frame_ = static_cast<std::uint64_t>(words_[frame_ + 1]);
+  return true;
 }
 
 }  // namespace Machine

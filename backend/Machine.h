@@ -1,21 +1,80 @@
 // The machine that runs p-code. It returns at the program's normal end;
 // output is left in the console's buffer for the caller to flush. A run-time
-// error ends the process through RunErrors::Fail.
+// error ends the process through RunErrors::Fail, with the chain of calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "backend/PCode.h"
+#include "backend/RunErrors.h"
+#include "backend/Symbols.h"
 
 namespace Machine {
 
-// The program, on the threaded machine; with `trace`, on the plain one, which
-// writes each instruction it executes and the word at the top of the stack
-// after it to standard error, one line each: the listing's line, then
-// "  top=VALUE". Both give the same output and the same errors.
-void Run(const PCode::Code& code, bool trace);
+struct Options {
+  // The plain machine, which writes each instruction it executes and the
+  // word at the top of the stack after it to standard error, one line each:
+  // the listing's line, then "  top=VALUE". Both give the same output and
+  // the same errors.
+  bool trace = false;
+  // The statements that may start (see PCode::StatementSymbol: each
+  // assignment, call, read and write, and each test of a condition); the
+  // next one is the error "step limit reached". Needs `symbols`.
+  std::optional<std::uint64_t> maxSteps;
+  // The bytes that the program may write; the write that would pass them is
+  // the error "output limit reached".
+  std::optional<std::uint64_t> maxOutput;
+  // The names of the procedures in the chain of calls of an error, and the
+  // statements that steps count.
+  const PCode::Symbols* symbols = nullptr;
+};
+
+void Run(const PCode::Code& code, const Options& options);
 
 // The threaded machine with or without its superinstructions, and the plain
 // one: for tests that hold them against one another.
-void RunThreaded(const PCode::Code& code, bool fuse);
+void RunThreaded(const PCode::Code& code, bool fuse, const Options& options = {});
 void RunTraced(const PCode::Code& code);
+
+// The chain of calls of the plain machine's frames, for its errors: `words`
+// is its stack, `frame` the index of the frame that fails (word indices, as
+// the plain machine keeps them: static link, dynamic link, return index).
+class PlainCalls final : public RunErrors::Calls {
+public:
+  PlainCalls(const PCode::Code& code, const PCode::Symbols* symbols, const std::int64_t* words, std::uint64_t frame)
+      : code_(code), symbols_(symbols), words_(words), innermost_(frame), frame_(frame) {}
+  void Restart() noexcept override { frame_ = innermost_; }
+  bool Next(RunErrors::Call& call) noexcept override;
+
+private:
+  const PCode::Code& code_;
+  const PCode::Symbols* symbols_;
+  const std::int64_t* words_;
+  std::uint64_t innermost_, frame_;
+};
+
+// --max-steps as the plain machine and the debugger count it: a step at the
+// first instruction of each statement that the symbols list.
+class StepLimit {
+public:
+  StepLimit(const PCode::Symbols& symbols, std::uint64_t instructions, std::uint64_t steps);
+  // Before the instruction at `index`: 0, or the position of the statement
+  // that starts there when no step is left (the error "step limit reached").
+  std::uint64_t Before(std::uint64_t index) noexcept {
+    if (index >= starts_.size() || starts_[index] == 0) return 0;
+    if (left_ == 0) return starts_[index];
+    --left_;
+    return 0;
+  }
+
+private:
+  std::vector<std::uint64_t> starts_;  // by index: the position of the statement that starts there, or 0
+  std::uint64_t left_;
+};
+
+// The name of the procedure that the CAL at `index` calls, as the chain shows it.
+std::string_view CalleeName(const PCode::Code& code, const PCode::Symbols* symbols, std::uint64_t index) noexcept;
 
 }  // namespace Machine

@@ -16,7 +16,9 @@ bool IsSpace(char8_t c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); 
 
 }  // namespace
 
-std::int64_t Read(std::uint64_t where) {
+std::uint64_t outputLeft = UINT64_MAX;
+
+std::int64_t Read(std::uint64_t where, RunErrors::Calls* calls) {
   ConsoleOutput::Flush();  // a prompt shows before the program waits
   Channel& console = Channels::console;
   while (console.HasByte() && IsSpace(*console.cur)) console.Step();
@@ -24,9 +26,9 @@ std::int64_t Read(std::uint64_t where) {
   NumberIO::ReadLongInt(value);
   switch (IOResult::ReadResult(ChanId(&Channels::console))) {
     case IOResult::allRight: return value;
-    case IOResult::outOfRange: RunErrors::Fail(RunErrors::Error::inputOutOfRange, where);
-    case IOResult::endOfInput: RunErrors::Fail(RunErrors::Error::endOfInput, where);
-    default: RunErrors::Fail(RunErrors::Error::badInput, where);
+    case IOResult::outOfRange: RunErrors::Fail(RunErrors::Error::inputOutOfRange, where, calls);
+    case IOResult::endOfInput: RunErrors::Fail(RunErrors::Error::endOfInput, where, calls);
+    default: RunErrors::Fail(RunErrors::Error::badInput, where, calls);
   }
 }
 

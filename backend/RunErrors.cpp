@@ -2,16 +2,52 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
-#include "tree/Position.h"
 #include "textio/Channel.h"
 #include "textio/ConsoleOutput.h"
+#include "tree/Position.h"
+#include "tree/SourceLine.h"
 
 namespace RunErrors {
 namespace {
+
 const char* sourceName = "<stdin>";
+std::string_view sourceText;
+
+// A chain longer than twice this shows this many calls at each end.
+constexpr std::uint64_t shownAtEachEnd = 8;
+
+void AppendPlace(std::string& out, std::uint64_t where) {
+  auto position = Syntax::Position::FromWord(where);
+  char place[32];
+  std::snprintf(place, sizeof place, ":%u:%u", position.Line(), position.Column());
+  out += sourceName;
+  out += place;
 }
+
+void AppendChain(std::string& out, Calls& calls) {
+  calls.Restart();
+  std::uint64_t count = 0;
+  for (Call call; calls.Next(call);) ++count;
+  calls.Restart();
+  std::uint64_t index = 0;
+  for (Call call; calls.Next(call); ++index) {
+    bool shown = count <= 2 * shownAtEachEnd || index < shownAtEachEnd || index >= count - shownAtEachEnd;
+    if (shown) {
+      out += "  in procedure ";
+      out += call.procedure;
+      out += ", called at ";
+      AppendPlace(out, call.where);
+      out += '\n';
+    } else if (index == shownAtEachEnd) {
+      out += "  ... " + std::to_string(count - 2 * shownAtEachEnd) + " calls left out ...\n";
+    }
+  }
+}
+
+}  // namespace
 
 const char* Message(Error error) noexcept {
   switch (error) {
@@ -21,24 +57,51 @@ const char* Message(Error error) noexcept {
     case Error::endOfInput: return "bad input: the input ended before a whole number";
     case Error::inputOutOfRange: return "bad input: the number is outside the 64-bit range";
     case Error::stackOverflow: return "stack overflow: calls nested too deeply";
+    case Error::stepLimit: return "step limit reached";
+    case Error::outputLimit: return "output limit reached";
   }
   return "run-time error";
 }
 
-void SetSourceName(const char* name) noexcept { sourceName = name; }
+void SetSource(const char* name, std::string_view text) noexcept {
+  sourceName = name;
+  sourceText = text;
+}
 
-void Fail(Error error, std::uint64_t where) noexcept {
+void SetSourceName(const char* name) noexcept { sourceName = name; }
+void SetSourceText(std::string_view text) noexcept { sourceText = text; }
+
+std::string Report(Error error, std::uint64_t where, Calls* calls) {
+  std::string out;
+  AppendPlace(out, where);
+  out += ": run-time error: ";
+  out += Message(error);
+  out += '\n';
+  if (!sourceText.empty()) SourceLine::Append(out, sourceText, Syntax::Position::FromWord(where));
+  if (calls) {
+    AppendChain(out, *calls);
+    out += "  in the program's block\n";
+  }
+  return out;
+}
+
+void Fail(Error error, std::uint64_t where, Calls* calls) noexcept {
   // What the program wrote before the error shows first; a failed write
   // changes nothing here, the error is the news.
   ConsoleOutput::TryFlush();
   Channels::GiveBackUnread();
-  auto position = Syntax::Position::FromWord(where);
-  char line[512];
-  int n = std::snprintf(line, sizeof line, "%s:%u:%u: run-time error: %s\n", sourceName, position.Line(),
-                        position.Column(), Message(error));
-  if (n > 0) {
-    auto length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line, length);
+  try {
+    std::string report = Report(error, where, calls);
+    const char* from = report.data();
+    std::size_t left = report.size();
+    while (left > 0) {
+      ssize_t n = ::write(STDERR_FILENO, from, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      from += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  } catch (...) {  // no storage left for the report: the status still tells
   }
   ::_exit(status);
 }

@@ -24,16 +24,25 @@ const Reference* ReferenceAt(const Symbols& symbols, std::uint64_t index) noexce
   return r && r->index == index ? r : nullptr;
 }
 
-const VariableSymbol* VariableOf(const Symbols& symbols, const Reference& reference) noexcept {
+namespace {
+
+// The item `slot` of the list `member` of the reference's block, or nullptr.
+template <class Item>
+const Item* SlotOf(const Symbols& symbols, const Reference& reference,
+                   std::vector<Item> BlockSymbols::*member) noexcept {
   if (reference.block >= symbols.blocks.size()) return nullptr;
-  const std::vector<VariableSymbol>& variables = symbols.blocks[reference.block].variables;
-  return reference.slot < variables.size() ? &variables[reference.slot] : nullptr;
+  const std::vector<Item>& items = symbols.blocks[reference.block].*member;
+  return reference.slot < items.size() ? &items[reference.slot] : nullptr;
+}
+
+}  // namespace
+
+const VariableSymbol* VariableOf(const Symbols& symbols, const Reference& reference) noexcept {
+  return SlotOf(symbols, reference, &BlockSymbols::variables);
 }
 
 const ConstantSymbol* ConstantOf(const Symbols& symbols, const Reference& reference) noexcept {
-  if (reference.block >= symbols.blocks.size()) return nullptr;
-  const std::vector<ConstantSymbol>& constants = symbols.blocks[reference.block].constants;
-  return reference.slot < constants.size() ? &constants[reference.slot] : nullptr;
+  return SlotOf(symbols, reference, &BlockSymbols::constants);
 }
 
 const StatementSymbol* StatementAt(const Symbols& symbols, std::uint64_t index) noexcept {

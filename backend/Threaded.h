@@ -16,9 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "backend/MappedArray.h"
 #include "backend/PCode.h"
+#include "backend/Symbols.h"
 
 class Stack;
 
@@ -52,7 +54,7 @@ static_assert(sizeof(Word) == 8);
 
 #define KORVEL_FORMS(X)                                                                                \
   X(Halt, 1) X(PushK, 2) X(PushL, 2) X(PushG, 2) X(PushN, 3) X(StoL, 2) X(StoG, 2) X(StoN, 3)         \
-  X(Neg, 2) X(Odd, 1) X(Read, 2) X(Write, 1) X(Int, 2) X(Cal0, 5) X(Cal1, 5) X(CalN, 6) X(Ret, 1)     \
+  X(Neg, 2) X(Odd, 1) X(Read, 2) X(Write, 2) X(Int, 2) X(Cal0, 5) X(Cal1, 5) X(CalN, 6) X(Ret, 1)     \
   X(Jmp, 2) X(Jpc, 2) X(MovLL, 3) X(MovLG, 3) X(MovGL, 3) X(MovGG, 3) X(JOdd, 2) X(JOddL, 3)          \
   X(JOddG, 3)                                                                                          \
   KORVEL_ARITH_FORMS(X, Add) KORVEL_ARITH_FORMS(X, Sub) KORVEL_ARITH_FORMS(X, Mul)                     \
@@ -91,9 +93,19 @@ static_assert(Variant(Form::AddL, 1) == Form::AddG && Variant(Form::PushSubLL, 0
 static_assert(Variant(Form::JEqL, 1) == Form::JEqG && Variant(Form::JLeLL, 0b01) == Form::JLeLG &&
               Variant(Form::JGeLL, 0b11) == Form::JGeGG);
 
+// A place in the words and what it stands for, for the reports of errors:
+// where a call returns and the p-code index of its CAL; where a counted
+// statement starts and its position.
+struct Mark {
+  std::size_t word;
+  std::uint64_t what;
+};
+
 struct Program {
   MappedArray<Word> words;              // the instruction of p-code 0 first, a Halt last
   MappedArray<std::int64_t> constants;  // the cells of constant operands, which the words point into
+  MappedArray<Mark> calls;              // ascending word
+  MappedArray<Mark> steps;              // ascending word; only when statements are counted
   const Word* Entry() const noexcept { return words.data(); }
   const Word* Halt() const noexcept { return words.data() + words.size() - 1; }
 };
@@ -101,7 +113,18 @@ struct Program {
 // The p-code in this form. `handlers` gives each form's handler; `globals` is
 // where the program's frame is in `stack`. Without `fuse`, each p-code
 // instruction becomes one instruction, a call with its callee's INT.
+//
+// With `counted` (each form's handler that counts a step first) and
+// `statements`, the first instruction of each statement that the symbols
+// list takes its counted handler, and no superinstruction takes in the start
+// of a statement. `statements` also gives a write its statement's position.
 Program Translate(const PCode::Code& code, const Stack& stack, std::int64_t* globals, const void* const* handlers,
-                  bool fuse);
+                  bool fuse, const void* const* counted = nullptr,
+                  const std::vector<PCode::StatementSymbol>* statements = nullptr);
+
+// The p-code index of the CAL whose call returns to `back`, or UINT64_MAX.
+std::uint64_t CallReturningTo(const Program& program, const Word* back) noexcept;
+// The position of the counted statement that starts at `at`, or 0.
+std::uint64_t StepAt(const Program& program, const Word* at) noexcept;
 
 }  // namespace Threaded

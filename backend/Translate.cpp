@@ -67,11 +67,19 @@ static_assert(compare[PCode::equal - PCode::equal].onStack == Form::Eq &&
 class Translator {
 public:
   Translator(const PCode::Code& code, const Stack& stack, std::int64_t* globals, const void* const* handlers,
-             bool fuse)
+             bool fuse, const void* const* counted, const std::vector<PCode::StatementSymbol>* statements)
       : code_(code), in_(code.instructions), stack_(stack), globals_(globals), handlers_(handlers), fuse_(fuse),
-        landing_(in_.size() + 1) {}
+        counted_(statements ? counted : nullptr), statements_(statements), landing_(in_.size() + 1) {}
 
   Program Translate() {
+    if (counted_) {  // a statement's start stays the start of an instruction
+      stepAt_.assign(in_.size(), 0);
+      for (const PCode::StatementSymbol& s : *statements_) {
+        if (s.first >= in_.size()) continue;
+        Land(static_cast<std::int64_t>(s.first));
+        stepAt_[s.first] = s.start.Word();
+      }
+    }
     for (std::uint64_t i = 0; i < in_.size(); ++i) {
       const PCode::Instruction& in = in_[i];
       if (in.op == Op::JMP || in.op == Op::JPC) Land(in.address);
@@ -119,6 +127,7 @@ private:
     return Translated(i);
   }
   std::uint64_t Translated(std::uint64_t i) {
+    if (counted_) countNext_ = stepAt_[i];
     if (fuse_) {
       if (std::uint64_t taken = Superinstruction(i)) return taken;
     }
@@ -245,7 +254,7 @@ private:
     else if (op == PCode::read)
       Emit(Form::Read, {Origin(i)});
     else if (op == PCode::write)
-      Emit(Form::Write, {});
+      Emit(Form::Write, {WriteOrigin(i)});
     else
       Emit(Form::Ret, {});
   }
@@ -275,6 +284,19 @@ private:
       Emit(in.level == 0 ? Form::Cal0 : Form::Cal1, {origin, height, frame, callee});
     else
       Emit(Form::CalN, {origin, height, frame, callee, Count(in.level)});
+    out_.calls.push_back({out_.words.size(), i});
+  }
+
+  // The position of the write statement whose OPR is at `i`: the last
+  // statement that starts at or before it, since an expression holds none.
+  Word WriteOrigin(std::uint64_t i) const {
+    Word w;
+    w.origin = 0;
+    if (!statements_) return w;
+    auto after = std::upper_bound(statements_->begin(), statements_->end(), i,
+                                  [](std::uint64_t index, const PCode::StatementSymbol& s) { return index < s.first; });
+    if (after != statements_->begin()) w.origin = std::prev(after)->start.Word();
+    return w;
   }
 
   // What the instruction at `i` gives as an operand: a LIT, or a LOD of the
@@ -365,6 +387,11 @@ private:
     std::size_t at = out_.words.size();
     Word h;
     h.handler = handlers_[static_cast<std::size_t>(form)];
+    if (countNext_) {  // the first instruction of a counted statement
+      h.handler = counted_[static_cast<std::size_t>(form)];
+      out_.steps.push_back({at, countNext_});
+      countNext_ = 0;
+    }
     out_.words.push_back(h);
     for (const Slot& s : operands) {
       Word w = s.word;
@@ -411,6 +438,10 @@ private:
   std::int64_t* const globals_;
   const void* const* const handlers_;
   const bool fuse_;
+  const void* const* const counted_;
+  const std::vector<PCode::StatementSymbol>* const statements_;
+  std::vector<std::uint64_t> stepAt_;  // by p-code index: the position of the statement that starts there, or 0
+  std::uint64_t countNext_ = 0;        // the position of the statement whose first instruction comes next
   std::vector<bool> landing_;  // p-code instructions that a jump or call goes to
   MappedArray<Landing> landings_;  // ascending index
   MappedArray<Fixup> fixups_;
@@ -425,8 +456,26 @@ private:
 }  // namespace
 
 Program Translate(const PCode::Code& code, const Stack& stack, std::int64_t* globals, const void* const* handlers,
-                  bool fuse) {
-  return Translator(code, stack, globals, handlers, fuse).Translate();
+                  bool fuse, const void* const* counted, const std::vector<PCode::StatementSymbol>* statements) {
+  return Translator(code, stack, globals, handlers, fuse, counted, statements).Translate();
+}
+
+namespace {
+const Mark* Find(const MappedArray<Mark>& marks, std::size_t word) noexcept {
+  auto found = std::lower_bound(marks.begin(), marks.end(), word,
+                                [](const Mark& m, std::size_t w) { return m.word < w; });
+  return found != marks.end() && found->word == word ? &*found : nullptr;
+}
+}  // namespace
+
+std::uint64_t CallReturningTo(const Program& program, const Word* back) noexcept {
+  const Mark* m = Find(program.calls, static_cast<std::size_t>(back - program.Entry()));
+  return m ? m->what : UINT64_MAX;
+}
+
+std::uint64_t StepAt(const Program& program, const Word* at) noexcept {
+  const Mark* m = Find(program.steps, static_cast<std::size_t>(at - program.Entry()));
+  return m ? m->what : 0;
 }
 
 }  // namespace Threaded

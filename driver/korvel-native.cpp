@@ -95,16 +95,16 @@ constexpr unsigned batchThreads = 4;
 
 // `objects` are those of the batches, which the module's own join.
 void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>& pieces,
-           std::vector<llvm::SmallVector<char, 0>> objects, const std::string& output) {
+           std::vector<llvm::SmallVector<char, 0>> objects, const std::string& output, int optimisation) {
   MakeLocal(module);
   std::size_t instructions = 0;
   for (const llvm::Function& f : module) instructions += f.getInstructionCount();
   std::size_t parts = std::min<std::size_t>(Native::Processors(), instructions / Native::partSize);
   if (parts > 1 && pieces.size() > 1) {
-    for (auto& object : Native::CompileInParts(module, pieces, static_cast<unsigned>(parts)))
+    for (auto& object : Native::CompileInParts(module, pieces, static_cast<unsigned>(parts), optimisation))
       objects.push_back(std::move(object));
   } else {
-    auto machine = Native::BuildTarget();
+    auto machine = Native::BuildTarget(optimisation);
     Native::Optimise(module, *machine);
     Native::EmitObject(module, *machine, objects.emplace_back());
   }
@@ -126,8 +126,8 @@ void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>
   }
 }
 
-void ShowIr(llvm::Module& module) {
-  auto machine = Native::BuildTarget();
+void ShowIr(llvm::Module& module, int optimisation) {
+  auto machine = Native::BuildTarget(optimisation);
   Native::Optimise(module, *machine);
   std::string text;
   llvm::raw_string_ostream out(text);
@@ -154,25 +154,28 @@ void Body() {
     Native::InitialiseTarget();
     auto context = std::make_unique<llvm::LLVMContext>();
     std::vector<std::vector<llvm::Function*>> pieces;
+    const Native::Options options{request.debugInfo, request.optimisation, {source.text, source.size}, request.maxSteps,
+                                  request.maxOutput};
     if (request.command == Command::code) {
-      ShowIr(*Native::Translate(*program, source.name, *context, &pieces));
+      ShowIr(*Native::Translate(*program, source.name, *context, &pieces, {}, options), request.optimisation);
     } else {
       // A long body's parts go to be compiled as they are done, so that the
       // program's IR is never held whole.
       bool build = request.command == Command::build;
       unsigned threads = std::min(Native::Processors(), batchThreads);
-      Native::BatchCompiler batches(build ? Native::BuildTarget : Native::JitTarget, threads);
+      Native::BatchCompiler batches(build ? Native::BuildTarget : Native::JitTarget, request.optimisation, threads);
       auto compile = [&](llvm::Module& batch) {
         if (build) MakeLocal(batch);
         batches.Add(batch);
       };
-      auto module = Native::Translate(*program, source.name, *context, &pieces, compile);
+      auto module = Native::Translate(*program, source.name, *context, &pieces, compile, options);
       auto objects = batches.Finish();
       if (build) {
-        Build(*module, pieces, std::move(objects), output);
+        Build(*module, pieces, std::move(objects), output, request.optimisation);
       } else {
         RunErrors::SetSourceName(source.name);
-        Native::RunInJit(std::move(module), std::move(context), std::move(objects));
+        Native::RunInJit(std::move(module), std::move(context), std::move(objects), request.optimisation,
+                         request.debugInfo);
       }
     }
   } catch (const std::runtime_error& e) {

@@ -7,6 +7,8 @@
 #include "backend/Listing.h"
 #include "backend/Machine.h"
 #include "backend/RunErrors.h"
+#include "backend/Symbols.h"
+#include "backend/Trace.h"
 #include "driver/CommandLine.h"
 #include "driver/Companion.h"
 #include "frontend/Compiler.h"
@@ -45,6 +47,19 @@ void ShowCode(const Syntax::ProcedureNode* program, const Frontend::Source& sour
   Listing::WriteWithSource(code, symbols, {source.text, source.size});
 }
 
+// The names serve the chain of calls of a run-time error, the statements
+// that a step limit counts, and the trace.
+void Run(const Frontend::Source& source, const CommandLine::Request& request) {
+  RunErrors::SetSource(source.name, {source.text, source.size});
+  PCode::Symbols symbols;
+  PCode::Code code = CodeGen::Generate(Compiled(source, request), &symbols);
+  if (request.trace == CommandLine::Trace::off) {
+    Machine::Run(code, {.maxSteps = request.maxSteps, .maxOutput = request.maxOutput, .symbols = &symbols});
+  } else {  // on the plain machine
+    Trace::Run(code, symbols, request.trace == CommandLine::Trace::lines ? Trace::Kind::lines : Trace::Kind::instructions);
+  }
+}
+
 // build, run --native and code --llvm go to korvel-native with the whole
 // command line; debug, dap, lsp and fmt to their programs with what follows
 // the command.
@@ -79,9 +94,7 @@ void Body() {
       Leave(Frontend::Check(source, Messages::WarningsOf(request)) ? ExitStatus::done : ExitStatus::mistakes);
     case Command::tree: ShowTree(Compiled(source, request), request.form); break;
     case Command::code: ShowCode(Compiled(source, request), source, request.withSource); break;
-    default:
-      RunErrors::SetSourceName(source.name);
-      Machine::Run(CodeGen::Generate(Compiled(source, request)), request.trace != CommandLine::Trace::off);
+    default: Run(source, request);
   }
   Leave(ExitStatus::done);
 }

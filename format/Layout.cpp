@@ -30,25 +30,20 @@ bool StartsStatement(Symbol s) {
 // nesting of the statement or declaration being written.
 class Printer {
 public:
-  Printer(const std::vector<Lexeme>& lexemes, std::string& out, std::vector<Placed>* placed)
-      : lexemes_(lexemes), out_(out), placed_(placed) {
-    if (placed_) placed_->resize(lexemes.size());
-    SkipToToken();
-  }
+  Printer(const Frontend::Source& source, std::string& out, std::vector<Placed>* placed)
+      : lexer_(source), out_(out), placed_(placed) {}
 
   void Program() {
     Block(0, 0);
-    Glue();  // '.'
+    Glue();                                   // '.'
     while (!At(Symbol::endOfInput)) Space();  // nothing is ever left out
-    Put(Gap::line, 0, 0);                      // the comments after the program
+    Put(Gap::line, 0, 0);                     // the comments after the program
   }
 
 private:
-  const std::vector<Lexeme>& lexemes_;
+  Lexer lexer_;
   std::string& out_;
   std::vector<Placed>* placed_;
-  std::size_t next_ = 0;   // the next lexeme to write
-  std::size_t token_ = 0;  // the next token: next_, or after the comments from next_
   int depth_ = 0;
   bool started_ = false;
   std::uint32_t lastLine_ = 0;     // where the last lexeme written ends in the source
@@ -57,12 +52,8 @@ private:
   bool commentBeganLine_ = false;  // ... that stands first on its line
   bool afterBegin_ = false;        // the last lexeme written is 'begin'
 
-  Symbol Peek() const { return lexemes_[token_].symbol; }
+  Symbol Peek() const { return lexer_.Token().symbol; }
   bool At(Symbol s) const { return Peek() == s; }
-  void SkipToToken() {
-    token_ = next_;
-    while (lexemes_[token_].comment) ++token_;
-  }
 
   // The next token after the comments before it. A comment on the line of
   // what was written before it stays at the end of that line; one on a line
@@ -71,8 +62,7 @@ private:
   // at `breakDepth`; so does one that follows a comment from a later line
   // of the source, since the comment ends its line.
   void Put(Gap gap, int breakDepth, int commentDepth) {
-    while (next_ < token_) {
-      const Lexeme& c = lexemes_[next_];
+    for (const Lexeme& c : lexer_.Comments()) {
       commentBeganLine_ = !started_ || c.line != lastLine_;
       if (commentBeganLine_)
         NewLine(commentDepth, c.line > lastLine_ + 1);
@@ -80,10 +70,10 @@ private:
         out_ += ' ';
       Write(c);
     }
-    const Lexeme& t = lexemes_[next_];
+    const Lexeme& t = lexer_.Token();
     if (t.symbol == Symbol::endOfInput) {
       if (started_) out_ += '\n';
-      Place(next_, out_.size(), out_.size());
+      if (placed_) placed_->push_back({t, out_.size(), out_.size(), outLine_, outLine_});
       return;
     }
     bool glued = gap == Gap::none || gap == Gap::space;
@@ -94,7 +84,7 @@ private:
     else if (gap == Gap::space)
       out_ += ' ';
     Write(t);
-    SkipToToken();
+    lexer_.Advance();
   }
   void Glue() { Put(Gap::none, depth_ + 1, depth_ + 1); }
   void Space() { Put(Gap::space, depth_ + 1, depth_ + 1); }
@@ -132,15 +122,11 @@ private:
     } else {
       out_ += l.text;
     }
-    if (placed_) (*placed_)[next_] = {start, out_.size(), line, outLine_};
+    if (placed_) placed_->push_back({l, start, out_.size(), line, outLine_});
     started_ = true;
     lastLine_ = l.lastLine;
     afterComment_ = l.comment;
     afterBegin_ = l.symbol == Symbol::beginSym;
-    ++next_;
-  }
-  void Place(std::size_t index, std::size_t start, std::size_t end) {
-    if (placed_) (*placed_)[index] = {start, end, outLine_, outLine_};
   }
 
   // A block's declarations at `inner`; its body at `depth` when it is a
@@ -190,14 +176,19 @@ private:
         Put(gap, depth_, depth_);
         Space();
         break;
+      // read(x) and write(x) as calls are written; ? and ! a space apart.
       case Symbol::readSym:
-      case Symbol::query:
+      case Symbol::query: {
+        bool word = At(Symbol::readSym);
         Put(gap, depth_, depth_);
-        if (At(Symbol::leftParen))
-          Glue(), Glue(), Glue();  // ( name )
-        else
+        if (!At(Symbol::leftParen)) {
           Space();
+          break;
+        }
+        Put(word ? Gap::none : Gap::space, depth_ + 1, depth_ + 1);
+        Glue(), Glue();  // name )
         break;
+      }
       case Symbol::writeSym:
       case Symbol::bang: {
         bool word = At(Symbol::writeSym);
@@ -303,11 +294,10 @@ private:
 
 }  // namespace
 
-std::string Lay(const std::vector<Lexeme>& lexemes, std::string_view prefix, std::vector<Placed>* placed) {
-  std::string out(prefix);
-  out.reserve(prefix.size() + (lexemes.size() + 1) * 8);
-  Printer(lexemes, out, placed).Program();
-  return out;
+void Lay(const Frontend::Source& source, std::string& out, std::vector<Placed>* placed) {
+  out.assign(source.text, Frontend::ByteOrderMarkLength(source));  // an editor's mark stays
+  out.reserve(source.size + source.size / 8 + 16);
+  Printer(source, out, placed).Program();
 }
 
 }  // namespace Format

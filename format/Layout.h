@@ -5,24 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "format/Lexemes.h"
 
 namespace Format {
 
-// Where a lexeme went in the laid-out text: its bytes and the lines it spans
-// there.
+// A lexeme and where it went in the laid-out text: its bytes and the lines
+// it spans there.
 struct Placed {
+  Lexeme lexeme;
   std::size_t start;
   std::size_t end;
   std::uint32_t line;
   std::uint32_t lastLine;
 };
 
-// The laid-out text, after `prefix` (the source's byte order mark, if any);
-// `placed`, when given, gets one entry for each lexeme.
-std::string Lay(const std::vector<Lexeme>& lexemes, std::string_view prefix, std::vector<Placed>* placed);
+// The source laid out, in `out`; `placed`, when given, gets each lexeme in
+// order with where it went (the end of the input last).
+void Lay(const Frontend::Source& source, std::string& out, std::vector<Placed>* placed);
 
 }  // namespace Format

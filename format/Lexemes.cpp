@@ -2,44 +2,30 @@
 
 #include <algorithm>
 
-#include "frontend/Diagnostics.h"
-#include "frontend/Names.h"
-#include "frontend/Reporter.h"
-
 namespace Format {
-namespace {
 
-class Dropped final : public Diagnostics::Sink {
-public:
-  bool Take(const Diagnostics::Diagnostic&) override { return true; }
-};
+Lexer::Lexer(const Frontend::Source& source) : scanner_(source, names_, reporter_) {
+  scanner_.ReportComments(this);
+  Advance();
+}
 
-class Collector final : public Scanner::CommentListener {
-public:
-  explicit Collector(std::vector<Lexeme>& lexemes) : lexemes_(lexemes) {}
-  void Comment(Scanner::Position where, std::string_view text) override {
-    auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
-    lexemes_.push_back({Scanner::Symbol::endOfInput, true, where.Line(), where.Line() + lines, text});
-  }
+void Lexer::Advance() {
+  comments_.clear();
+  Scanner::Token t = scanner_.Next();
+  token_ = {t.symbol, false, t.where.Line(), t.where.Line(), t.text};
+}
 
-private:
-  std::vector<Lexeme>& lexemes_;
-};
-
-}  // namespace
+void Lexer::Comment(Scanner::Position where, std::string_view text) {
+  auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
+  comments_.push_back({Scanner::Symbol::endOfInput, true, where.Line(), where.Line() + lines, text});
+}
 
 std::vector<Lexeme> Lex(const Frontend::Source& source) {
-  std::vector<Lexeme> lexemes;
-  Dropped dropped;
-  Frontend::Reporter reporter(dropped);
-  Names::Table names;
-  Scanner::Scanner scanner(source, names, reporter);
-  Collector comments(lexemes);
-  scanner.ReportComments(&comments);
-  for (;;) {
-    Scanner::Token t = scanner.Next();
-    lexemes.push_back({t.symbol, false, t.where.Line(), t.where.Line(), t.text});
-    if (t.symbol == Scanner::Symbol::endOfInput) return lexemes;
+  std::vector<Lexeme> all;
+  for (Lexer lexer(source);; lexer.Advance()) {
+    all.insert(all.end(), lexer.Comments().begin(), lexer.Comments().end());
+    all.push_back(lexer.Token());
+    if (lexer.Token().symbol == Scanner::Symbol::endOfInput) return all;
   }
 }
 

@@ -135,6 +135,7 @@ void DefaultErrorReport(const char* message) noexcept {
 
 int Run(int argc, char** argv) noexcept {
   ReserveStandardStreams();
+  ConsoleOutput::Attach();
   if (!programName) {
     const char* path = argc > 0 && argv[0] ? argv[0] : "program";
     const char* slash = std::strrchr(path, '/');

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "backend/native/DebugInfo.h"
 #include "llvm/Bitcode/BitcodeReader.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/LegacyPassManager.h"
@@ -27,14 +28,18 @@ void InitialiseTarget() {
   llvm::InitializeNativeTargetAsmPrinter();
 }
 
-std::unique_ptr<llvm::TargetMachine> BuildTarget() {
+llvm::CodeGenOpt::Level CodeGenLevel(int optimisation) {
+  return optimisation <= 0 ? llvm::CodeGenOpt::None : optimisation == 1 ? llvm::CodeGenOpt::Less : llvm::CodeGenOpt::Default;
+}
+
+std::unique_ptr<llvm::TargetMachine> BuildTarget(int optimisation) {
   std::string triple = llvm::sys::getDefaultTargetTriple();
   std::string problem;
   const llvm::Target* target = llvm::TargetRegistry::lookupTarget(triple, problem);
   if (!target) throw std::runtime_error("no target for " + triple + ": " + problem);
   llvm::TargetOptions options;
   return std::unique_ptr<llvm::TargetMachine>(target->createTargetMachine(
-      triple, "x86-64", "", options, llvm::Reloc::PIC_, llvm::None, llvm::CodeGenOpt::Default));
+      triple, "x86-64", "", options, llvm::Reloc::PIC_, llvm::None, CodeGenLevel(optimisation)));
 }
 
 void Optimise(llvm::Module& module, llvm::TargetMachine& machine) {
@@ -56,6 +61,12 @@ void Optimise(llvm::Module& module, llvm::TargetMachine& machine) {
   passes.registerFunctionAnalyses(functions);
   passes.registerLoopAnalyses(loops);
   passes.crossRegisterProxies(loops, functions, sccs, modules);
+  switch (machine.getOptLevel()) {
+    case llvm::CodeGenOpt::None: passes.buildO0DefaultPipeline(llvm::OptimizationLevel::O0).run(module, modules); return;
+    case llvm::CodeGenOpt::Less: passes.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O1).run(module, modules); return;
+    case llvm::CodeGenOpt::Default:
+    case llvm::CodeGenOpt::Aggressive: break;
+  }
   passes.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2).run(module, modules);
 }
 
@@ -171,7 +182,7 @@ std::thread ThreadFor(Work work) {
 // One partition: the module read into a context of its own, lazily, with
 // the bodies of its own functions alone, optimised and emitted.
 void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByName& ownerByName, unsigned part,
-                      llvm::SmallVectorImpl<char>& object) {
+                      int optimisation, llvm::SmallVectorImpl<char>& object) {
   llvm::LLVMContext context;
   llvm::MemoryBufferRef buffer(llvm::StringRef(bitcode.data(), bitcode.size()), "partition");
   auto read = llvm::getLazyBitcodeModule(buffer, context);
@@ -197,7 +208,8 @@ void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByN
       throw std::runtime_error("internal error: a partition uses another's local " + v->getName().str());
     v->eraseFromParent();
   }
-  auto machine = BuildTarget();
+  DropAbsentGlobals(*own);
+  auto machine = BuildTarget(optimisation);
   Optimise(*own, *machine);
   EmitObject(*own, *machine, object);
 }
@@ -216,7 +228,7 @@ void BatchCompiler::Compile(Job& job) const {
     auto read = llvm::parseBitcodeFile(buffer, context);
     if (!read) throw std::runtime_error("internal error: a batch does not read: " + llvm::toString(read.takeError()));
     llvm::SmallVector<char, 0>().swap(job.bitcode);
-    auto machine = target_();
+    auto machine = target_(optimisation_);
     Optimise(**read, *machine);
     EmitObject(**read, *machine, job.object);
   } catch (...) {
@@ -248,7 +260,7 @@ std::vector<llvm::SmallVector<char, 0>> BatchCompiler::Finish() {
 
 std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
                                                        const std::vector<std::vector<llvm::Function*>>& pieces,
-                                                       unsigned parts) {
+                                                       unsigned parts, int optimisation) {
   parts = static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, pieces.size()));
   const OwnerByName ownerByName = PlaceDefinitions(module, Partition(pieces, parts));
   const llvm::SmallVector<char, 0> bitcode = BitcodeOf(module);
@@ -257,7 +269,7 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
   std::vector<std::exception_ptr> problems(parts);
   auto compile = [&](unsigned part) {
     try {
-      CompilePartition(bitcode, ownerByName, part, objects[part]);
+      CompilePartition(bitcode, ownerByName, part, optimisation, objects[part]);
     } catch (...) {
       problems[part] = std::current_exception();
     }

@@ -1,5 +1,5 @@
-// From IR to machine code: the target, LLVM's standard -O2 pipeline, and
-// the object file.
+// From IR to machine code: the target, LLVM's standard pipelines (-O2 unless
+// asked for -O0 or -O1), and the object file.
 #pragma once
 
 #include <algorithm>
@@ -20,11 +20,15 @@ void InitialiseTarget();
 
 // The machine that built programs are compiled for: generic x86-64, as
 // gcc compiles by default, so that a built program runs on any such machine.
-// Position-independent, which any way of linking accepts.
-std::unique_ptr<llvm::TargetMachine> BuildTarget();
+// Position-independent, which any way of linking accepts. `optimisation` is
+// 0, 1 or 2, as -O0, -O1 and -O2 give it.
+std::unique_ptr<llvm::TargetMachine> BuildTarget(int optimisation = 2);
+
+// The code generator's level for -O0, -O1 or -O2.
+llvm::CodeGenOpt::Level CodeGenLevel(int optimisation);
 
 // Gives the module the machine's triple and data layout, and optimises it
-// at -O2.
+// at the machine's level: -O0, -O1 or -O2.
 void Optimise(llvm::Module& module, llvm::TargetMachine& machine);
 
 // The module as an ELF object, in memory.
@@ -51,7 +55,7 @@ unsigned Processors();
 // and to nothing else; the module is left so changed.
 std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
                                                        const std::vector<std::vector<llvm::Function*>>& pieces,
-                                                       unsigned parts);
+                                                       unsigned parts, int optimisation = 2);
 
 // Compiles modules as they come, a few at once, each read from its bitcode
 // into a context of its own in a thread, as a partition is (see
@@ -61,8 +65,9 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
 // few modules' whatever the program's size.
 class BatchCompiler {
 public:
-  using Target = std::unique_ptr<llvm::TargetMachine> (*)();
-  BatchCompiler(Target target, unsigned threads) : target_(target), threads_(std::max(threads, 1u)) {}
+  using Target = std::unique_ptr<llvm::TargetMachine> (*)(int optimisation);
+  BatchCompiler(Target target, int optimisation, unsigned threads)
+      : target_(target), optimisation_(optimisation), threads_(std::max(threads, 1u)) {}
   BatchCompiler(const BatchCompiler&) = delete;
   BatchCompiler& operator=(const BatchCompiler&) = delete;
   ~BatchCompiler();
@@ -83,6 +88,7 @@ private:
   void Collect();  // waits for the oldest job
 
   Target target_;
+  int optimisation_;
   unsigned threads_;
   std::deque<std::unique_ptr<Job>> running_;
   std::vector<llvm::SmallVector<char, 0>> objects_;

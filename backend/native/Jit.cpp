@@ -7,7 +7,10 @@
 #include "backend/native/Codegen.h"
 #include "backend/native/runtime/Calls.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
+#include "llvm/ExecutionEngine/JITEventListener.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h"
+#include "llvm/ExecutionEngine/SectionMemoryManager.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/SmallVectorMemoryBuffer.h"
 
@@ -24,9 +27,9 @@ void Must(llvm::Error error, const char* what) {
   if (error) throw std::runtime_error(std::string("internal error: ") + what + ": " + llvm::toString(std::move(error)));
 }
 
-llvm::orc::JITTargetMachineBuilder MachineBuilder() {
+llvm::orc::JITTargetMachineBuilder MachineBuilder(int optimisation) {
   auto builder = Must(llvm::orc::JITTargetMachineBuilder::detectHost(), "no target for this machine");
-  builder.setCodeGenOptLevel(llvm::CodeGenOpt::Default);
+  builder.setCodeGenOptLevel(CodeGenLevel(optimisation));
   // The JIT's default, the large code model, reaches every address through
   // a register; the program is small and its memory close together, so the
   // small model's direct calls and addresses serve, as in a built program.
@@ -37,15 +40,28 @@ llvm::orc::JITTargetMachineBuilder MachineBuilder() {
 
 }  // namespace
 
-std::unique_ptr<llvm::TargetMachine> JitTarget() { return Must(MachineBuilder().createTargetMachine(), "no target machine"); }
+std::unique_ptr<llvm::TargetMachine> JitTarget(int optimisation) {
+  return Must(MachineBuilder(optimisation).createTargetMachine(), "no target machine");
+}
 
 void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
-              std::vector<llvm::SmallVector<char, 0>> objects) {
-  auto builder = MachineBuilder();
+              std::vector<llvm::SmallVector<char, 0>> objects, int optimisation, bool debugInfo) {
+  auto builder = MachineBuilder(optimisation);
   auto machine = Must(builder.createTargetMachine(), "no target machine");
   Optimise(*module, *machine);
 
-  auto jit = Must(llvm::orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(builder)).create(), "no JIT");
+  llvm::orc::LLJITBuilder jitBuilder;
+  jitBuilder.setJITTargetMachineBuilder(std::move(builder));
+  if (debugInfo)
+    jitBuilder.setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
+      auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
+          session, [] { return std::make_unique<llvm::SectionMemoryManager>(); });
+      // The debug sections too, with their relocations resolved.
+      layer->setProcessAllSections(true);
+      layer->registerJITEventListener(*llvm::JITEventListener::createGDBRegistrationListener());
+      return std::unique_ptr<llvm::orc::ObjectLayer>(std::move(layer));
+    });
+  auto jit = Must(jitBuilder.create(), "no JIT");
   // The program reaches the runtime through these names only, and through
   // what LLVM itself may call for a large copy or clear. Given by address,
   // so that no symbol table of this program is searched.
@@ -69,9 +85,11 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
   auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
   auto stackWords = Must(jit->lookup("korvel_stack_words"), "compiling the program");
   auto stackReserve = Must(jit->lookup("korvel_stack_reserve"), "compiling the program");
+  auto runInfo = Must(jit->lookup("korvel_run_info"), "compiling the program");
   NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()),
                      *reinterpret_cast<const std::uint64_t*>(stackWords.getAddress()),
-                     *reinterpret_cast<const std::uint64_t*>(stackReserve.getAddress()));
+                     *reinterpret_cast<const std::uint64_t*>(stackReserve.getAddress()),
+                     *reinterpret_cast<const korvel_run_info*>(runInfo.getAddress()));
 }
 
 }  // namespace Native

@@ -25,15 +25,15 @@ public:
   std::vector<Procedure> procedures;
   std::vector<Uses> uses;
 
-  void Declare(const Syntax::ProcedureNode& node) {
+  void Declare(const Syntax::ProcedureNode& node, std::size_t enclosing = 0) {
     std::size_t index = procedures.size();
-    procedures.push_back({&node, {}, {}, 0, false, 0});
+    procedures.push_back({&node, {}, {}, 0, false, 0, enclosing});
     uses.emplace_back();
     indexOf_[&node] = index;
     for (Belvano::Declaration item : Syntax::Items(node.head.link1)) {
       switch (KindOf(item)) {
         case NodeKind::variable: procedures[index].variables.push_back(As<Syntax::VariableNode>(item)); continue;
-        case NodeKind::procedure: Declare(*As<Syntax::ProcedureNode>(item)); continue;
+        case NodeKind::procedure: Declare(*As<Syntax::ProcedureNode>(item), index); continue;
         case NodeKind::constant: continue;
         case NodeKind::none:
         case NodeKind::sequence:
@@ -184,7 +184,7 @@ void MarkRecursive(std::vector<Procedure>& procedures, const std::vector<Uses>& 
 
 }  // namespace
 
-std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program) {
+std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program, bool handEverything) {
   Collector c;
   c.Declare(program);
   for (std::size_t i = 0; i < c.procedures.size(); ++i) c.Scan(i);
@@ -206,8 +206,14 @@ std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program) {
     into.erase(std::unique(into.begin(), into.end()), into.end());
     return into.size() != before;
   };
-  for (std::size_t p = 0; p < sets.size(); ++p)
+  for (std::size_t p = 0; p < sets.size(); ++p) {
     addAll(sets[p], c.uses[p].variables, [&](auto v) { return wanted(p, v); });
+    // What a procedure can see, its callees can too, so this set is closed.
+    for (std::size_t q = p; handEverything && q != 0;) {
+      q = c.procedures[q].enclosing;
+      addAll(sets[p], c.procedures[q].variables, [&](auto v) { return wanted(p, v); });
+    }
+  }
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t p = sets.size(); p-- > 0;)

@@ -33,10 +33,13 @@ struct Procedure {
   // native stack.
   bool recursive;
   std::uint64_t size;  // the statements and expressions of its body
+  std::size_t enclosing;  // the index of the procedure that declares it; the program's block: 0
 };
 
 // Every procedure of the program, the program's block first and each
-// procedure before those it declares.
-std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program);
+// procedure before those it declares. With `handEverything`, as -g at -O0
+// asks, each procedure is handed every variable of the procedures around
+// it, so that a debugger finds all that it can see at any line.
+std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program, bool handEverything = false);
 
 }  // namespace Native

@@ -11,7 +11,9 @@
 #include "backend/CheckedArithmetic.h"
 #include "backend/RunErrors.h"
 #include "backend/StackRoom.h"
+#include "backend/native/DebugInfo.h"
 #include "backend/native/Procedures.h"
+#include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -38,8 +40,14 @@ std::string NameOf(const Syntax::Name* name) { return name ? std::string(name->t
 
 class Translator {
 public:
-  Translator(llvm::LLVMContext& context, llvm::Module& module, const Batch& batch)
-      : context_(context), module_(module), builder_(context), i64_(llvm::Type::getInt64Ty(context)), batch_(batch) {
+  Translator(llvm::LLVMContext& context, llvm::Module& module, const Batch& batch, const Options& options)
+      : context_(context),
+        module_(module),
+        builder_(context),
+        i64_(llvm::Type::getInt64Ty(context)),
+        batch_(batch),
+        options_(options),
+        countSteps_(options.maxSteps.has_value()) {
     llvm::MDBuilder md(context);
     unlikely_ = md.createBranchWeights(1, 1u << 20);
     stackPointerName_ = llvm::MDNode::get(context, {llvm::MDString::get(context, "rsp")});
@@ -48,6 +56,18 @@ public:
 
   // The words of the machine's stack for this program: see StackWords.
   std::uint64_t StackWordsOfProgram() const { return stackWords_; }
+
+  // The calls of the program, by the index that each stores in the shadow.
+  struct Site {
+    std::uint64_t where, callerFrame;
+    std::string callee;
+  };
+  const std::vector<Site>& Sites() const { return sites_; }
+  // The module's words of the run, in korvel_run_info's order.
+  std::vector<llvm::GlobalVariable*> Words() const { return {shadow_, mask_, stepsLeft_}; }
+
+  // The lines that a run-time error may show: those of its places.
+  const std::vector<bool>& ShownLines() const { return shownLines_; }
 
   // The bytes of native stack below the limit that the checks keep: room
   // for a recursive callee's frame beyond its variables and for the error
@@ -67,18 +87,23 @@ public:
   }
 
   void Program(const Syntax::ProcedureNode& program) {
-    procedures_ = CollectProcedures(program);
+    procedures_ = CollectProcedures(program, options_.debugInfo && options_.optimisation == 0);
+    if (options_.debugInfo)
+      debug_ = std::make_unique<DebugInfo>(module_, module_.getModuleIdentifier().c_str(), procedures_,
+                                           options_.optimisation > 0);
     stackWords_ = StackWords();
     for (const Syntax::VariableNode* v : procedures_.front().variables) {
       auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
                                          llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
       g->setAlignment(llvm::Align(8));
       globals_[v] = g;
+      if (debug_) debug_->Global(*g, *v);
     }
     for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
     parts_.resize(procedures_.size());
     for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
     if (!done_.empty()) Flush();
+    if (debug_) debug_->Finish();
   }
 
   // The procedures come each before those it declares, so a piece starts at
@@ -104,11 +129,29 @@ private:
   llvm::MDNode* stackPointerName_;
   const Batch& batch_;
   std::vector<llvm::Function*> done_;  // parts done and not yet handed to batch_
+  Options options_;
+  std::unique_ptr<DebugInfo> debug_;  // with -g
 
   llvm::Function* write_ = nullptr;
   llvm::Function* read_ = nullptr;
   llvm::Function* fail_ = nullptr;
   llvm::GlobalVariable* stackLimit_ = nullptr;
+
+  // The chain of calls and the step limit (runtime/Calls.h): the module's
+  // words of the run (the shadow of the machine's stack, its mask, the steps
+  // left), and the call sites that the calls store in the shadow.
+  llvm::GlobalVariable* shadow_ = nullptr;
+  llvm::GlobalVariable* mask_ = nullptr;
+  llvm::GlobalVariable* stepsLeft_ = nullptr;
+  const bool countSteps_;
+  std::vector<Site> sites_;
+  std::vector<bool> shownLines_;  // by line number
+
+  void Shown(Belvano::Origin where) {
+    std::uint32_t line = Syntax::Position::FromWord(where).Line();
+    if (line >= shownLines_.size()) shownLines_.resize(line + 1);
+    shownLines_[line] = true;
+  }
 
   std::vector<Procedure> procedures_;
   std::uint64_t stackWords_ = 0;
@@ -151,15 +194,32 @@ private:
     };
     // The console and the error report keep their state out of the program's
     // reach, so a write or read never disturbs a variable held in a register.
-    write_ = declare("korvel_write", voidType, {i64_});
-    write_->addFnAttr(llvm::Attribute::InaccessibleMemOnly);
-    read_ = declare("korvel_read", i64_, {i64_});
-    read_->addFnAttr(llvm::Attribute::InaccessibleMemOnly);
-    fail_ = declare("korvel_fail", voidType, {i32, i64_});
+    // Each is handed the base of its frame and the shadow, which it reads
+    // for the chain of calls of an error, and nothing else of the program's.
+    auto* pointer = i64_->getPointerTo();
+    write_ = declare("korvel_write", voidType, {i64_, i64_, i64_, pointer});
+    write_->addFnAttr(llvm::Attribute::InaccessibleMemOrArgMemOnly);
+    read_ = declare("korvel_read", i64_, {i64_, i64_, pointer});
+    read_->addFnAttr(llvm::Attribute::InaccessibleMemOrArgMemOnly);
+    for (llvm::Function* f : {write_, read_}) {
+      llvm::Argument* shadow = f->getArg(f->arg_size() - 1);
+      shadow->addAttr(llvm::Attribute::ReadOnly);
+      shadow->addAttr(llvm::Attribute::NoCapture);
+    }
+    fail_ = declare("korvel_fail", voidType, {i32, i64_, i64_, pointer});
     fail_->addFnAttr(llvm::Attribute::NoReturn);
     fail_->addFnAttr(llvm::Attribute::Cold);
     stackLimit_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
                                            "korvel_stack_limit");
+    auto word = [&](llvm::Type* type, const char* name) {
+      auto* g = new llvm::GlobalVariable(module_, type, false, llvm::GlobalValue::InternalLinkage,
+                                         llvm::Constant::getNullValue(type), name);
+      g->setAlignment(llvm::Align(8));
+      return g;
+    };
+    shadow_ = word(pointer, "korvel.shadow");
+    mask_ = word(i64_, "korvel.mask");
+    stepsLeft_ = word(i64_, "korvel.steps");
   }
 
   void Declare(std::size_t index) {
@@ -204,6 +264,7 @@ private:
     now_ = Emitting{};
     now_.function = f;
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
+    if (debug_) debug_->Enter(*f, index, false, builder_);
     bool isProgram = KindOf(&p.node->head) == NodeKind::program;
     now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
     for (std::size_t i = 0; i < p.captures.size(); ++i)
@@ -217,8 +278,27 @@ private:
         now_.addresses[v] = slot;
       }
     }
+    if (debug_) Describe();
     Statement(p.node->body);
+    if (debug_) debug_->At(builder_, Syntax::End(p.node->body));
     builder_.CreateRetVoid();
+  }
+
+  // Where the function being emitted finds each variable that its debug
+  // information describes.
+  void Describe() {
+    debug_->Describe(*now_.function, procedureIndex_, [this](const Syntax::VariableNode* v) -> VariablePlace {
+      if (!inParts_) {
+        auto at = now_.addresses.find(v);
+        return at == now_.addresses.end() ? VariablePlace{} : VariablePlace{at->second, {}};
+      }
+      if (auto own = frameIndex_.find(v); own != frameIndex_.end() && now_.frame)
+        return {now_.frame, {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{own->second}}};
+      if (auto handed = captureIndex_.find(v); handed != captureIndex_.end() && now_.captures)
+        return {now_.captures,
+                {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
+      return {};
+    }, builder_.GetInsertBlock());
   }
 
   // A procedure's body longer than this many nodes is cut into parts, each
@@ -282,6 +362,7 @@ private:
   struct Return {
     Emitting caller;
     llvm::BasicBlock* block;
+    llvm::DebugLoc location;
   };
 
   Return OpenPart() {
@@ -300,7 +381,7 @@ private:
     auto* nullCaptures = llvm::ConstantPointerNull::get(pointer->getPointerTo());
     builder_.CreateCall(f, {now_.base, now_.frame ? now_.frame : nullFrame, now_.captures ? now_.captures : nullCaptures})
         ->setCallingConv(llvm::CallingConv::GHC);
-    Return back{std::move(now_), builder_.GetInsertBlock()};
+    Return back{std::move(now_), builder_.GetInsertBlock(), builder_.getCurrentDebugLocation()};
     now_ = Emitting{};
     now_.function = f;
     bool isProgram = KindOf(&procedure_->node->head) == NodeKind::program;
@@ -308,7 +389,9 @@ private:
     now_.frame = f->getArg(1);
     now_.captures = f->getArg(2);
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
+    if (debug_) debug_->Enter(*f, procedureIndex_, true, builder_);
     StartBody();
+    if (debug_) Describe();
     return back;
   }
 
@@ -317,6 +400,7 @@ private:
     if (batch_) done_.push_back(now_.function);
     now_ = std::move(back.caller);
     builder_.SetInsertPoint(back.block);
+    builder_.SetCurrentDebugLocation(back.location);
     ++now_.nodes;
     if (done_.size() >= batchParts) Flush();
   }
@@ -388,6 +472,7 @@ private:
       parts.erase(std::remove_if(parts.begin(), parts.end(), [&](llvm::Function* f) { return moving.count(f); }),
                   parts.end());
     done_.clear();
+    if (debug_) debug_->Adopt(batch);
     batch_(batch);
   }
 
@@ -397,7 +482,7 @@ private:
     llvm::IRBuilder<> report(now_.fail);
     now_.failError = report.CreatePHI(report.getInt32Ty(), 2, "error");
     now_.failWhere = report.CreatePHI(i64_, 2, "where");
-    report.CreateCall(fail_, {now_.failError, now_.failWhere});
+    report.CreateCall(fail_, {now_.failError, now_.failWhere, now_.base, Shadow(report)});
     report.CreateUnreachable();
   }
 
@@ -414,6 +499,7 @@ private:
   // makes LLVM's passes slow on a long body.
   void FailIf(llvm::Value* condition, Error error, Belvano::Origin where) {
     if (IsZero(condition)) return;
+    Shown(where);
     if (inParts_) {
       SharedReport();
       auto* go = llvm::BasicBlock::Create(context_, "ok", now_.function);
@@ -427,7 +513,8 @@ private:
     auto* go = llvm::BasicBlock::Create(context_, "ok", now_.function);
     builder_.CreateCondBr(condition, failed, go, unlikely_);
     builder_.SetInsertPoint(failed);
-    builder_.CreateCall(fail_, {builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.getInt64(where)});
+    builder_.CreateCall(fail_, {builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.getInt64(where), now_.base,
+                                Shadow(builder_)});
     builder_.CreateUnreachable();
     builder_.SetInsertPoint(go);
   }
@@ -436,6 +523,7 @@ private:
   // its own; a sequence's statements fill parts in turn, each called from
   // where the sequence is.
   void Statement(Belvano::Statement s) {
+    if (debug_) debug_->At(builder_, Syntax::Position::FromWord(s->origin));
     if (!Full() || KindOf(s) == NodeKind::compound) return StatementHere(s);
     Return back = OpenPart();
     StatementHere(s);
@@ -449,10 +537,29 @@ private:
         ClosePart(*back);
         back.reset();
       }
+      if (debug_ && Full()) debug_->At(builder_, Syntax::Position::FromWord(q->link1->origin));
       if (Full()) back = OpenPart();
       Statement(q->link1);
     }
     if (back) ClosePart(*back);
+  }
+
+  // A loaded word that the runtime sets before the program starts and
+  // never changes while it runs.
+  llvm::Value* Invariant(llvm::IRBuilder<>& b, llvm::Type* type, llvm::Value* address) {
+    llvm::LoadInst* load = b.CreateAlignedLoad(type, address, llvm::Align(8));
+    load->setMetadata(llvm::LLVMContext::MD_invariant_load, llvm::MDNode::get(context_, {}));
+    return load;
+  }
+  llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), shadow_); }
+
+  // With --max-steps, a statement that starts (PCode::StatementSymbol says
+  // which) first takes a step; none left is the error at the statement.
+  void Step(Belvano::Origin where) {
+    if (!countSteps_) return;
+    llvm::Value* left = builder_.CreateAlignedLoad(i64_, stepsLeft_, llvm::Align(8));
+    FailIf(builder_.CreateICmpEQ(left, builder_.getInt64(0)), Error::stepLimit, where);
+    builder_.CreateAlignedStore(builder_.CreateSub(left, builder_.getInt64(1)), stepsLeft_, llvm::Align(8));
   }
 
   void StatementHere(Belvano::Statement s) {
@@ -460,16 +567,29 @@ private:
     switch (KindOf(s)) {
       case NodeKind::assign: {
         auto* a = As<Syntax::AssignNode>(s);
+        Step(a->name);
         builder_.CreateStore(Value(a->value), Address(a->target));
         return;
       }
-      case NodeKind::call: Call(*As<Syntax::CallNode>(s)); return;
+      case NodeKind::call:
+        Step(s->origin);
+        Call(*As<Syntax::CallNode>(s));
+        return;
       case NodeKind::read: {
         auto* r = As<Syntax::ReadNode>(s);
-        builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin)}), Address(r->target));
+        Step(s->origin);
+        Shown(s->origin);
+        builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin), now_.base, Shadow(builder_)}),
+                             Address(r->target));
         return;
       }
-      case NodeKind::write: builder_.CreateCall(write_, {Value(As<Syntax::WriteNode>(s)->value)}); return;
+      case NodeKind::write: {
+        Step(s->origin);
+        llvm::Value* value = Value(As<Syntax::WriteNode>(s)->value);
+        Shown(s->origin);
+        builder_.CreateCall(write_, {value, builder_.getInt64(s->origin), now_.base, Shadow(builder_)});
+        return;
+      }
       case NodeKind::compound: Sequence(s->link1); return;
       case NodeKind::ifThen: If(*As<Syntax::ConditionalNode>(s)); return;
       case NodeKind::whileDo: While(*As<Syntax::ConditionalNode>(s)); return;
@@ -486,6 +606,7 @@ private:
     auto* after = llvm::BasicBlock::Create(context_, "endif", now_.function);
     bool hasElse = c.head.link2 != Belvano::NoStatement();
     auto* otherwise = hasElse ? llvm::BasicBlock::Create(context_, "else", now_.function) : after;
+    Step(c.head.origin);
     builder_.CreateCondBr(Value(c.condition), then, otherwise);
     builder_.SetInsertPoint(then);
     Statement(c.head.link1);
@@ -504,6 +625,7 @@ private:
     auto* after = llvm::BasicBlock::Create(context_, "endwhile", now_.function);
     builder_.CreateBr(test);
     builder_.SetInsertPoint(test);
+    Step(c.head.origin);  // each test of the condition
     builder_.CreateCondBr(Value(c.condition), body, after);
     builder_.SetInsertPoint(body);
     Statement(c.head.link1);
@@ -540,7 +662,13 @@ private:
     if (callee.recursive) NativeStackCheck(callee, tooDeep);
     FailIf(tooDeep, Error::stackOverflow, c.head.origin);
 
-    std::vector<llvm::Value*> arguments{builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame))};
+    llvm::Value* calleeBase = builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame));
+    // The call's site where the chain of calls finds it (runtime/Calls.h).
+    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, mask_));
+    builder_.CreateAlignedStore(builder_.getInt64(sites_.size()),
+                                builder_.CreateInBoundsGEP(i64_, Shadow(builder_), slot), llvm::Align(8));
+    sites_.push_back({c.head.origin, frame, NameOf(callee.node->name)});
+    std::vector<llvm::Value*> arguments{calleeBase};
     for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));
     builder_.CreateCall(functions_[index], arguments)->setCallingConv(functions_[index]->getCallingConv());
   }
@@ -688,11 +816,75 @@ private:
 
 }  // namespace
 
+namespace {
+
+// korvel_run_info (runtime/Calls.h): the call sites and their callees'
+// names, the source's text and the limits.
+// The source with only the lines that a run-time error may show; the others
+// are left empty, so that the lines keep their numbers.
+std::string ShownSource(std::string_view text, const std::vector<bool>& shown) {
+  std::string kept;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (line < shown.size() && shown[line]) kept.append(text.substr(at, end - at));
+    if (end < text.size()) kept += '\n';
+    at = end + 1;
+    ++line;
+  }
+  return kept;
+}
+
+void DefineRunInfo(llvm::Module& module, const Translator& translator, const Options& settings) {
+  const std::vector<Translator::Site>& sites = translator.Sites();
+  llvm::LLVMContext& context = module.getContext();
+  auto* i64 = llvm::Type::getInt64Ty(context);
+  auto word = [&](std::uint64_t v) { return llvm::ConstantInt::get(i64, v); };
+  auto* siteType = llvm::StructType::get(context, {i64, i64, i64});
+  std::vector<llvm::Constant*> entries;
+  std::string names;
+  for (const Translator::Site& site : sites) {
+    entries.push_back(llvm::ConstantStruct::get(siteType, {word(site.where), word(site.callerFrame), word(names.size())}));
+    names += site.callee;
+    names += '\0';
+  }
+  auto* sitesType = llvm::ArrayType::get(siteType, entries.size());
+  auto* sitesArray = new llvm::GlobalVariable(module, sitesType, true, llvm::GlobalValue::PrivateLinkage,
+                                              llvm::ConstantArray::get(sitesType, entries), "korvel.sites");
+  auto constantText = [&](std::string_view text, const char* name) {
+    auto* data = llvm::ConstantDataArray::getString(context, llvm::StringRef(text.data(), text.size()), true);
+    return new llvm::GlobalVariable(module, data->getType(), true, llvm::GlobalValue::PrivateLinkage, data, name);
+  };
+  auto* namesArray = constantText(names, "korvel.names");
+  std::string source = ShownSource(settings.sourceText, translator.ShownLines());
+  auto* sourceArray = constantText(source, "korvel.source");
+  auto* pointer = llvm::Type::getInt8PtrTy(context);
+  std::vector<llvm::Type*> fields;
+  std::vector<llvm::Constant*> values;
+  for (llvm::GlobalVariable* g : translator.Words()) {
+    fields.push_back(g->getType());
+    values.push_back(g);
+  }
+  fields.insert(fields.end(), {siteType->getPointerTo(), i64, pointer, pointer, i64, i64, i64});
+  auto* infoType = llvm::StructType::get(context, fields);
+  auto start = [&](llvm::GlobalVariable* g, llvm::Type* to) {
+    return llvm::ConstantExpr::getPointerCast(g, to);
+  };
+  values.insert(values.end(), {start(sitesArray, siteType->getPointerTo()), word(entries.size()),
+                               start(namesArray, pointer), start(sourceArray, pointer), word(source.size()),
+                               word(settings.maxSteps.value_or(UINT64_MAX)), word(settings.maxOutput.value_or(UINT64_MAX))});
+  auto* info = llvm::ConstantStruct::get(infoType, values);
+  new llvm::GlobalVariable(module, infoType, true, llvm::GlobalValue::ExternalLinkage, info, "korvel_run_info");
+}
+
+}  // namespace
+
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context, std::vector<std::vector<llvm::Function*>>* pieces,
-                                        const Batch& batch) {
+                                        const Batch& batch, const Options& options) {
   auto module = std::make_unique<llvm::Module>(sourceName, context);
-  Translator translator(context, *module, batch);
+  Translator translator(context, *module, batch, options);
   translator.Program(program);
   if (pieces) *pieces = translator.Pieces();
   new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
@@ -704,6 +896,7 @@ std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, co
   auto* name = llvm::ConstantDataArray::getString(context, sourceName);
   new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
                            "korvel_source_name");
+  DefineRunInfo(*module, translator, options);
   return module;
 }
 

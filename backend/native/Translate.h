@@ -3,8 +3,11 @@
 // written out as a branch to a call of korvel_fail.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "llvm/IR/LLVMContext.h"
@@ -30,10 +33,23 @@ namespace Native {
 // a batch reaches of the module, and what the module reaches of a batch, is
 // external under a name that no C name can take (korvel.local.NAME); the
 // module keeps a declaration of each batch's functions.
+//
+// `options`: -g gives the module debug information (see DebugInfo), and -O0
+// with it hands each procedure every variable around it, so that a debugger
+// shows them all; without -g the IR is the same at every level. The source's
+// text (for the line of a run-time error) and the limits of the run are baked
+// into the module as korvel_run_info (a step limit makes each statement that
+// starts count itself first).
 using Batch = std::function<void(llvm::Module&)>;
+struct Options {
+  bool debugInfo = false;
+  int optimisation = 2;
+  std::string_view sourceText;
+  std::optional<std::uint64_t> maxSteps, maxOutput;
+};
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context,
                                         std::vector<std::vector<llvm::Function*>>* pieces = nullptr,
-                                        const Batch& batch = {});
+                                        const Batch& batch = {}, const Options& options = {});
 
 }  // namespace Native

@@ -48,12 +48,15 @@ std::string Contents(int fd) {
   return text;
 }
 
-std::string LastLine(int fd) {
-  off_t size = lseek(fd, 0, SEEK_END);
-  std::string tail(static_cast<std::size_t>(std::min<off_t>(size, 512)), '\0');
-  if (pread(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())) < 0) return "(unreadable)";
-  if (!tail.empty() && tail.back() == '\n') tail.pop_back();
-  return tail.substr(tail.rfind('\n') == std::string::npos ? 0 : tail.rfind('\n') + 1);
+// The line of a run-time error's report that names it, without its line
+// end; "" when there is none.
+std::string ErrorLine(int fd) {
+  std::string all = Contents(fd);
+  std::size_t at = all.rfind(": run-time error: ");
+  if (at == std::string::npos) return "";
+  std::size_t start = all.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return all.substr(start, all.find('\n', at) - start);
 }
 
 // A run-time error ends the process, so each run has one of its own.
@@ -83,8 +86,7 @@ Outcome Run(const PCode::Code& code, Way way, const std::string& input = "") {
   waitpid(child, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   o.out = Contents(out);
-  o.error = LastLine(err);
-  if (o.error.find("  top=") != std::string::npos) o.error.clear();  // a trace line
+  o.error = ErrorLine(err);
   close(in);
   close(out);
   close(err);

@@ -153,10 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                       StdinCase{"compileError", "check", "begin x := 1 end.",
                                 "", "<stdin>:1:7: error: 'x' is not declared\nbegin x := 1 end.\n      ^\n", 1},
                       StdinCase{"runTimeError", "run", "begin ! 1; ! 1 / 0 end.", "1\n",
-                                "<stdin>:1:16: run-time error: division by zero\n", 3},
+                                "<stdin>:1:16: run-time error: division by zero\nbegin ! 1; ! 1 / 0 end.\n"
+                                "               ^\n  in the program's block\n",
+                                3},
                       // The source takes all of standard input: a read meets its end.
                       StdinCase{"readAfterTheSource", "run", "var x; begin ? x end.", "",
-                                "<stdin>:1:14: run-time error: bad input: the input ended before a whole number\n", 3},
+                                "<stdin>:1:14: run-time error: bad input: the input ended before a whole number\n"
+                                "var x; begin ? x end.\n             ^\n  in the program's block\n",
+                                3},
                       StdinCase{"empty", "check", "", "",
                                 "<stdin>:1:1: error: the program is empty: expected a block and a final '.'\n\n^\n", 1}),
     [](const auto& info) { return info.param.name; });

@@ -1,6 +1,7 @@
 // Wrong programs: each mistake at its place, once, as
 //   FILE:LINE:COL: error: MESSAGE
 // then the source line and a caret under the column; nothing runs, status 1.
+// A note after its error, and a warning before a later mistake, the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ struct Mistake {
   std::uint32_t line;
   std::uint32_t column;
   std::string message;
+  std::string severity = "error";
 };
 
 struct WrongProgram {
@@ -49,8 +51,8 @@ std::string Shown(const std::string& source, const Mistake& m) {
 std::string Expected(const WrongProgram& p) {
   std::string text;
   for (const Mistake& m : p.mistakes)
-    text += sourceFile + ":" + std::to_string(m.line) + ":" + std::to_string(m.column) + ": error: " + m.message + "\n" +
-            Shown(p.source, m);
+    text += sourceFile + ":" + std::to_string(m.line) + ":" + std::to_string(m.column) + ": " + m.severity + ": " +
+            m.message + "\n" + Shown(p.source, m);
   if (p.stopped) text += sourceFile + ": too many errors, stopped after 20\n";
   return text;
 }
@@ -65,7 +67,8 @@ WrongProgram TwentyFiveUndeclaredNames() {
   return p;
 }
 
-const std::string expectedComparison = "expected a comparison ('=', '#', '<', '<=', '>' or '>=') after the expression";
+const std::string expectedComparison =
+    "expected a comparison ('=', '#', '<>', '<', '<=', '>' or '>=') after the expression";
 const std::string emptyProgram = "the program is empty: expected a block and a final '.'";
 const std::string tooLarge = "number too large (the largest is 9223372036854775807)";
 
@@ -75,7 +78,9 @@ const std::vector<WrongProgram> wrongPrograms = {
     {"twoMissingSemicolons", "var x;\nbegin\n  x := 1\n  x := 2\n  x := 3\nend.\n",
      {{3, 9, "expected ';' after the statement"}, {4, 9, "expected ';' after the statement"}}},
     {"missingSemicolonAfterDeclarations", "var x\nbegin x := 1 end.\n",
-     {{1, 6, "expected ';' after the variable declarations"}}},
+     {{1, 6, "expected ',' or ';' after the variable declarations"}}},
+    {"missingSemicolonAfterConstants", "const c = 1\nbegin ! c end.\n",
+     {{1, 12, "expected ',' or ';' after the constant declarations"}}},
     {"missingSemicolonAfterAProcedure", "procedure p; begin end\nbegin call p end.\n",
      {{1, 23, "expected ';' after the procedure's block"}}},
     {"missingSemicolonBeforeAComment", "(* two\nlines *) var x; begin x := 1 { c } x := 2 end.\n",
@@ -97,8 +102,25 @@ const std::vector<WrongProgram> wrongPrograms = {
     {"onlyComments", "(* only comments *) { and more }\n", {{2, 1, emptyProgram}}},
 
     // A wrong symbol is reported at its own place.
-    {"equalsForAssignment", "var x; begin x = 1 end.", {{1, 16, "expected ':=' in an assignment, found '='"}}},
-    {"assignmentInAConstant", "const c := 1; .", {{1, 9, "expected '=' after the constant's name, found ':='"}}},
+    {"habitEqualsForAssignment", "var x; begin x = 1 end.", {{1, 16, "unexpected '=' in an assignment: use ':='"}}},
+    {"habitDoubleEqualsForAssignment", "var x; begin x == 1; ! x end.",
+     {{1, 16, "unexpected '==' in an assignment: use ':='"}}},
+    {"habitDoubleEqualsInACondition", "var x; begin ? x; if x == 1 then ! x end.",
+     {{1, 24, "unexpected '==': use '='"}}},
+    {"habitNotEqualAsInC", "var x; begin ? x; if x != 1 then ! x end.",
+     {{1, 24, "unexpected '!=': use '#' or '<>' for 'not equal'"}}},
+    {"habitAssignmentInAConstant", "const c := 1; begin ! c end.",
+     {{1, 9, "unexpected ':=' after the constant's name: use '='"}}},
+    {"habitColonInAConstant", "const c : 1; begin ! c end.", {{1, 9, "unexpected ':' after the constant's name: use '='"}}},
+    {"habitSemicolonAfterTheFinalEnd", "var x;\nbegin\n  x := 1;\n  ! x\nend;\n",
+     {{5, 4, "expected '.' at the end of the program, found ';'"}}},
+    {"habitSemicolonAfterTheOnlyStatement", "! 1; (* the end *)\n",
+     {{1, 4, "expected '.' at the end of the program, found ';'"}}},
+    {"semicolonBetweenTheProgramsStatements", "begin ! 1 end; ! 2.", {{1, 14, "unexpected ';' after the statement"}}},
+    {"habitNameStartingWithADigit", "var 1x, y; begin y := 1; ! y end.",
+     {{1, 5, "'1x' is not a name: a name begins with a letter"}}},
+    {"habitNameStartingWithADigitInAUse", "var x; begin x := 2x; ! x end.",
+     {{1, 19, "'2x' is not a name: a name begins with a letter"}}},
     {"keywordAsAName", "var begin; .", {{1, 5, "expected a variable's name, found 'begin'"}}},
     {"unexpectedAfterAStatement", "begin ! 1 ) end.", {{1, 11, "unexpected ')' after the statement"}}},
     {"textAfterTheFinalPeriod", "begin end. x", {{1, 12, "unexpected 'x' after the program's final '.'"}}},
@@ -123,10 +145,14 @@ const std::vector<WrongProgram> wrongPrograms = {
 
     // Names.
     {"undeclaredName", "begin x := 1 end.", {{1, 7, "'x' is not declared"}}},
-    {"declaredTwice", "var x, x; begin end.", {{1, 8, "'x' is already declared in this block"}}},
-    {"constantAndVariableOfOneName", "const a = 1; var a; begin end.",
-     {{1, 18, "'a' is already declared in this block"}}},
-    {"procedureDeclaredTwice", "procedure p; ; procedure p; ; .", {{1, 26, "'p' is already declared in this block"}}},
+    {"declaredTwice", "var x, x; begin end.",
+     {{1, 8, "'x' is already declared in this block"}, {1, 5, "'x' was declared here", "note"}}},
+    {"constantAndVariableOfOneName", "const a = 1;\nvar a; begin end.",
+     {{2, 5, "'a' is already declared in this block"}, {1, 7, "'a' was declared here", "note"}}},
+    {"procedureDeclaredTwice", "procedure p; ; procedure p; ; .",
+     {{1, 26, "'p' is already declared in this block"}, {1, 11, "'p' was declared here", "note"}}},
+    {"declaredTwiceInAProcedure", "var x; procedure p; var y, x, y; ; begin call p; x := 1; ! x end.",
+     {{1, 31, "'y' is already declared in this block"}, {1, 25, "'y' was declared here", "note"}}},
     {"assignToAConstant", "const c = 1; begin c := 2 end.", {{1, 20, "cannot assign to constant 'c'"}}},
     {"assignToAProcedure", "procedure p; ; begin p := 2 end.", {{1, 22, "cannot assign to procedure 'p'"}}},
     {"readIntoAConstant", "const c = 1; begin ? c end.", {{1, 22, "cannot read into constant 'c'"}}},
@@ -134,7 +160,9 @@ const std::vector<WrongProgram> wrongPrograms = {
     {"callAConstant", "const c = 1; begin call c end.", {{1, 25, "cannot call constant 'c'"}}},
     {"procedureAsAValue", "var x; procedure p; ; begin x := p end.", {{1, 34, "procedure 'p' has no value"}}},
     {"siblingDeclaredLater", "procedure a; call b; procedure b; ; begin call a end.", {{1, 19, "'b' is not declared"}}},
-    {"localOfAnotherProcedure", "procedure p; var x; ; procedure q; x := 1; .", {{1, 36, "'x' is not declared"}}},
+    // A warning of a block that closed before the mistake was made stands.
+    {"localOfAnotherProcedure", "procedure p; var x; ; procedure q; x := 1; .",
+     {{1, 18, "variable 'x' is never used", "warning"}, {1, 36, "'x' is not declared"}}},
 
     // What the scanner meets.
     {"numberTooLarge", "begin ! 9223372036854775808 end.", {{1, 9, tooLarge}}},

@@ -10,7 +10,7 @@
 //   tree --dot, tree --json, tokens --json  (their form, on small programs;
 //            listing_forms_test.cpp holds them to the text on every program)
 //   trace    the code's line of each instruction run, then "  top=VALUE",
-//            on standard error
+//            the registers "  p=P b=B t=T" and "  LINE:COL", on standard error
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -582,41 +582,41 @@ const Listing traceCases[] = {
      .out =
          "0\n",
      .err =
-         "    0 JMP   0      8  top=0\n"
-         "    8 INT   0      4  top=0\n"
-         "    9 OPR   0     14  top=2\n"
-         "   10 STO   0      3  top=2\n"
-         "   11 LOD   0      3  top=2\n"
-         "   12 LIT   0      0  top=0\n"
-         "   13 OPR   0     12  top=1\n"
-         "   14 JPC   0     17  top=2\n"
-         "   15 CAL   0      2  top=2\n"
-         "    2 INT   0      3  top=16\n"
-         "    3 LOD   1      3  top=2\n"
-         "    4 LIT   0      1  top=1\n"
-         "    5 OPR   0      3  top=1\n"
-         "    6 STO   1      3  top=16\n"
-         "    7 OPR   0      0  top=1\n"
-         "   16 JMP   0     11  top=1\n"
-         "   11 LOD   0      3  top=1\n"
-         "   12 LIT   0      0  top=0\n"
-         "   13 OPR   0     12  top=1\n"
-         "   14 JPC   0     17  top=1\n"
-         "   15 CAL   0      2  top=1\n"
-         "    2 INT   0      3  top=16\n"
-         "    3 LOD   1      3  top=1\n"
-         "    4 LIT   0      1  top=1\n"
-         "    5 OPR   0      3  top=0\n"
-         "    6 STO   1      3  top=16\n"
-         "    7 OPR   0      0  top=0\n"
-         "   16 JMP   0     11  top=0\n"
-         "   11 LOD   0      3  top=0\n"
-         "   12 LIT   0      0  top=0\n"
-         "   13 OPR   0     12  top=0\n"
-         "   14 JPC   0     17  top=0\n"
-         "   17 LOD   0      3  top=0\n"
-         "   18 OPR   0     15  top=0\n"
-         "   19 OPR   0      0  top=0\n"},
+         "    0 JMP   0      8  top=0  p=8 b=1 t=0  1:1\n"
+         "    8 INT   0      4  top=0  p=9 b=1 t=4  1:1\n"
+         "    9 OPR   0     14  top=2  p=10 b=1 t=5  5:3\n"
+         "   10 STO   0      3  top=2  p=11 b=1 t=4  5:3\n"
+         "   11 LOD   0      3  top=2  p=12 b=1 t=5  6:3\n"
+         "   12 LIT   0      0  top=0  p=13 b=1 t=6  6:3\n"
+         "   13 OPR   0     12  top=1  p=14 b=1 t=5  6:3\n"
+         "   14 JPC   0     17  top=2  p=15 b=1 t=4  6:3\n"
+         "   15 CAL   0      2  top=2  p=2 b=5 t=4  6:18\n"
+         "    2 INT   0      3  top=16  p=3 b=5 t=7  2:11\n"
+         "    3 LOD   1      3  top=2  p=4 b=5 t=8  3:3\n"
+         "    4 LIT   0      1  top=1  p=5 b=5 t=9  3:3\n"
+         "    5 OPR   0      3  top=1  p=6 b=5 t=8  3:10\n"
+         "    6 STO   1      3  top=16  p=7 b=5 t=7  3:3\n"
+         "    7 OPR   0      0  top=1  p=16 b=1 t=4  3:3\n"
+         "   16 JMP   0     11  top=1  p=11 b=1 t=4  6:18\n"
+         "   11 LOD   0      3  top=1  p=12 b=1 t=5  6:3\n"
+         "   12 LIT   0      0  top=0  p=13 b=1 t=6  6:3\n"
+         "   13 OPR   0     12  top=1  p=14 b=1 t=5  6:3\n"
+         "   14 JPC   0     17  top=1  p=15 b=1 t=4  6:3\n"
+         "   15 CAL   0      2  top=1  p=2 b=5 t=4  6:18\n"
+         "    2 INT   0      3  top=16  p=3 b=5 t=7  2:11\n"
+         "    3 LOD   1      3  top=1  p=4 b=5 t=8  3:3\n"
+         "    4 LIT   0      1  top=1  p=5 b=5 t=9  3:3\n"
+         "    5 OPR   0      3  top=0  p=6 b=5 t=8  3:10\n"
+         "    6 STO   1      3  top=16  p=7 b=5 t=7  3:3\n"
+         "    7 OPR   0      0  top=0  p=16 b=1 t=4  3:3\n"
+         "   16 JMP   0     11  top=0  p=11 b=1 t=4  6:18\n"
+         "   11 LOD   0      3  top=0  p=12 b=1 t=5  6:3\n"
+         "   12 LIT   0      0  top=0  p=13 b=1 t=6  6:3\n"
+         "   13 OPR   0     12  top=0  p=14 b=1 t=5  6:3\n"
+         "   14 JPC   0     17  top=0  p=17 b=1 t=4  6:3\n"
+         "   17 LOD   0      3  top=0  p=18 b=1 t=5  7:3\n"
+         "   18 OPR   0     15  top=0  p=19 b=1 t=4  7:3\n"
+         "   19 OPR   0      0  top=0  p=0 b=0 t=0  7:3\n"},
     {.name = "StopsAtARunTimeError",
      .command = {"run", "--trace"},
      .source =
@@ -630,18 +630,20 @@ const Listing traceCases[] = {
      .out =
          "-7\n",
      .err =
-         "    0 JMP   0      1  top=0\n"
-         "    1 INT   0      4  top=0\n"
-         "    2 OPR   0     14  top=7\n"
-         "    3 STO   0      3  top=7\n"
-         "    4 LOD   0      3  top=7\n"
-         "    5 OPR   0      1  top=-7\n"
-         "    6 OPR   0     15  top=7\n"
-         "    7 LIT   0      1  top=1\n"
-         "    8 LOD   0      3  top=7\n"
-         "    9 LIT   0      7  top=7\n"
-         "   10 OPR   0      3  top=0\n"
-         "prog.pl0:5:7: run-time error: division by zero\n",
+         "    0 JMP   0      1  top=0  p=1 b=1 t=0  1:1\n"
+         "    1 INT   0      4  top=0  p=2 b=1 t=4  1:1\n"
+         "    2 OPR   0     14  top=7  p=3 b=1 t=5  3:3\n"
+         "    3 STO   0      3  top=7  p=4 b=1 t=4  3:3\n"
+         "    4 LOD   0      3  top=7  p=5 b=1 t=5  4:3\n"
+         "    5 OPR   0      1  top=-7  p=6 b=1 t=5  4:5\n"
+         "    6 OPR   0     15  top=7  p=7 b=1 t=4  4:3\n"
+         "    7 LIT   0      1  top=1  p=8 b=1 t=5  5:3\n"
+         "    8 LOD   0      3  top=7  p=9 b=1 t=6  5:3\n"
+         "    9 LIT   0      7  top=7  p=10 b=1 t=7  5:3\n"
+         "   10 OPR   0      3  top=0  p=11 b=1 t=6  5:12\n"
+         "prog.pl0:5:7: run-time error: division by zero\n"
+         "  ! 1 / (x - 7)\n"
+         "      ^\n",
      .status = 3},
 };
 INSTANTIATE_TEST_SUITE_P(Trace, Listings, ::testing::ValuesIn(traceCases), NameOf);

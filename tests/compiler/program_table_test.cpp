@@ -30,7 +30,7 @@ TEST_P(KorvelRunError, OutputThenError) {
   const RunErrorCase& c = GetParam();
   testing_support::Outcome o = RunKorvel({"run", "-w"}, c.source, c.input);
   EXPECT_TRUE(SameText(c.expectedOut, o.out));
-  EXPECT_EQ(o.err, programs::RunErrorLine(sourceFile, c));
+  EXPECT_EQ(testing_support::FirstLine(o.err), programs::RunErrorLine(sourceFile, c));
   EXPECT_EQ(o.status, programs::runErrorStatus);
 }
 

@@ -64,7 +64,7 @@ TEST_P(ReferenceAgainstKorvel, SameOutcome) {
   reference::Outcome expected = reference::Evaluate(program, p.input);
   testing_support::Outcome o = RunKorvel({"run", "-w"}, p.source, p.input);
   EXPECT_TRUE(SameText(expected.out, o.out));
-  EXPECT_EQ(o.err, expected.failure ? reference::ErrorLine(sourceFile, *expected.failure) : "");
+  EXPECT_EQ(testing_support::FirstLine(o.err), expected.failure ? reference::ErrorLine(sourceFile, *expected.failure) : "");
   EXPECT_EQ(o.status, expected.failure ? programs::runErrorStatus : 0);
 }
 

@@ -36,17 +36,23 @@ testing_support::Outcome RunBuilt(const std::filesystem::path& executable, const
   return o;
 }
 
-ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input) {
+ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input,
+                       const std::vector<std::string>& options) {
   testing_support::TempDir dir;
   dir.Write(sourceFile, source);
+  auto with = [&](std::vector<std::string> words) {
+    words.insert(words.end() - 1, options.begin(), options.end());
+    return words;
+  };
   ThreeWays o;
   // Without the warnings, which only compiling shows, never a built program.
   o.machine =
-      testing_support::RunProgram("korvel", {.args = {"run", "-w", sourceFile}, .input = input, .dir = dir.path()});
+      testing_support::RunProgram("korvel", {.args = with({"run", "-w", sourceFile}), .input = input, .dir = dir.path()});
   o.jit = testing_support::RunProgram(
-      "korvel", {.args = {"run", "--native", "-w", sourceFile}, .input = input, .dir = dir.path()});
+      "korvel", {.args = with({"run", "--native", "-w", sourceFile}), .input = input, .dir = dir.path()});
   o.jit.err = WithoutSanitizerWarning(o.jit.err);
-  testing_support::Outcome built = Build(dir, source);
+  testing_support::Outcome built =
+      testing_support::RunProgram("korvel", {.args = with({"build", "-w", sourceFile}), .dir = dir.path()});
   if (built.status != 0) {
     built.err = "korvel build failed: " + built.err;
     o.built = built;

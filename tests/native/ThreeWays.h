@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "RunProgram.h"
 
@@ -20,8 +21,10 @@ struct ThreeWays {
   testing_support::Outcome built;
 };
 
-// The source as prog.pl0 in a fresh directory; each way gets `input`.
-ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input);
+// The source as prog.pl0 in a fresh directory; each way gets `input`, and
+// `options` (such as limits) go to run, run --native and build.
+ThreeWays RunThreeWays(const std::string& source, const std::optional<std::string>& input,
+                       const std::vector<std::string>& options = {});
 
 // The source built into `dir`/prog; the outcome of korvel build.
 testing_support::Outcome Build(const testing_support::TempDir& dir, const std::string& source);

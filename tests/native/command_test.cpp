@@ -162,9 +162,10 @@ TEST_P(UnderAMemoryLimit, TheStackIsWhatTheLimitAllows) {
   testing_support::Outcome machine =
       RunLimited(dir, testing_support::ProgramPath("korvel"), {"run", "-w", sourceFile}, c.kilobytes);
   testing_support::Outcome built = RunLimited(dir, "./prog", {}, c.kilobytes);
+  // The chain of calls is as deep as each stack let it be.
   for (const testing_support::Outcome* o : {&machine, &built}) {
     EXPECT_EQ(o->out, c.out);
-    EXPECT_EQ(o->err, c.err);
+    EXPECT_EQ(testing_support::FirstLine(o->err), c.err);
     EXPECT_EQ(o->status, c.status);
   }
 }

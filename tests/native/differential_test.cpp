@@ -27,10 +27,14 @@ testing_support::Outcome Expected(const std::string& out, const std::string& err
   return o;
 }
 
+// A run-time error's report is `expected`'s error line, then the source line
+// and the chain of calls, which the three ways give byte for byte alike.
 void ExpectAll(const testing_support::Outcome& expected, const ThreeWays& o) {
-  EXPECT_TRUE(Same(expected, o.machine)) << "korvel run";
-  EXPECT_TRUE(Same(expected, o.jit)) << "korvel run --native";
-  EXPECT_TRUE(Same(expected, o.built)) << "the built executable";
+  testing_support::Outcome machine = o.machine;
+  machine.err = testing_support::FirstLine(machine.err);
+  EXPECT_TRUE(Same(expected, machine)) << "korvel run";
+  EXPECT_TRUE(Same(o.machine, o.jit)) << "korvel run --native";
+  EXPECT_TRUE(Same(o.machine, o.built)) << "the built executable";
 }
 
 class Programs : public ::testing::TestWithParam<programs::ProgramCase> {};

@@ -55,7 +55,11 @@ TEST(FullDevice, WriteErrorReportedOnceWithStatus3) {
 TEST(FullDevice, RunTimeErrorStillReported) {
   testing_support::TempDir dir;
   Ways o = RunBoth(dir, errorAfterOutput, {.out = testing_support::File("/dev/full", O_WRONLY)});
-  EXPECT_EQ(o.built.err, "prog.pl0:1:16: run-time error: division by zero\n");
+  EXPECT_EQ(o.built.err,
+            "prog.pl0:1:16: run-time error: division by zero\n"
+            "begin ! 1; ! 1 / 0 end.\n"
+            "               ^\n"
+            "  in the program's block\n");
   EXPECT_TRUE(Same(o.machine, o.built));
 }
 

@@ -116,4 +116,8 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// The first line of a text, with its line end: of a run-time error's report,
+// the line that names the error, before the source line and the chain of calls.
+inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
 }  // namespace testing_support

@@ -21,6 +21,29 @@ std::uintptr_t korvel_stack_limit = 0;
 namespace {
 
 const char* programName = "korvel";
+const korvel_run_info* runInfo = nullptr;
+
+// The chain from the frame at `base` out, by the call sites that the calls
+// stored (see korvel_call_site).
+class ShadowCalls final : public RunErrors::Calls {
+public:
+  ShadowCalls(std::uint64_t base, const std::int64_t* shadow) noexcept
+      : shadow_(shadow), innermost_(base), base_(base) {}
+  void Restart() noexcept override { base_ = innermost_; }
+  bool Next(RunErrors::Call& call) noexcept override {
+    if (base_ <= 1 || !runInfo || !shadow_) return false;  // the program's block
+    auto site = static_cast<std::uint64_t>(shadow_[base_ & *runInfo->mask]);
+    if (site >= runInfo->siteCount || runInfo->sites[site].callerFrame >= base_) return false;
+    const korvel_call_site& s = runInfo->sites[site];
+    call = {runInfo->names + s.name, s.where};
+    base_ -= s.callerFrame;
+    return true;
+  }
+
+private:
+  const std::int64_t* shadow_;
+  std::uint64_t innermost_, base_;
+};
 
 // Ends the process on an error of the layer (a failed write, a read error),
 // as korvel ends on one: "NAME: MESSAGE", status 3.
@@ -64,31 +87,49 @@ void* RunJob(void* job) {
 
 // `!` and `?` as the machine does them; an error of the layer (a failed
 // write, a read error) ends the process as it ends korvel.
-extern "C" void korvel_write(std::int64_t value) noexcept {
+extern "C" void korvel_write(std::int64_t value, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept {
+  bool written = false;
   try {
-    ProgramIO::Write(value);
+    written = ProgramIO::Write(value);
+  } catch (const Runtime::Error& e) {
+    Stop(e.what());
+  }
+  if (!written) korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::outputLimit), where, base, shadow);
+}
+
+extern "C" std::int64_t korvel_read(std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept {
+  ShadowCalls calls(base, shadow);
+  try {
+    return ProgramIO::Read(where, &calls);
   } catch (const Runtime::Error& e) {
     Stop(e.what());
   }
 }
 
-extern "C" std::int64_t korvel_read(std::uint64_t where) noexcept {
-  try {
-    return ProgramIO::Read(where);
-  } catch (const Runtime::Error& e) {
-    Stop(e.what());
-  }
-}
-
-extern "C" void korvel_fail(std::uint32_t error, std::uint64_t where) noexcept {
-  RunErrors::Fail(static_cast<RunErrors::Error>(error), where);
+extern "C" void korvel_fail(std::uint32_t error, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept {
+  ShadowCalls calls(base, shadow);
+  RunErrors::Fail(static_cast<RunErrors::Error>(error), where, &calls);
 }
 
 namespace NativeRuntime {
 
 void SetProgramName(const char* name) noexcept { programName = name; }
 
-void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes) {
+void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes, const korvel_run_info& info) {
+  runInfo = &info;
+  if (info.sourceSize > 0) RunErrors::SetSourceText({info.sourceText, static_cast<std::size_t>(info.sourceSize)});
+  if (info.maxOutput != UINT64_MAX) ProgramIO::LimitOutput(info.maxOutput);
+  *info.stepsLeft = info.maxSteps;
+  // The shadow of the machine's stack, where the calls leave their sites
+  // (see korvel_call_site): mapped without reserving memory, a power of two
+  // of words, smaller under a limit on memory.
+  std::uint64_t shadowWords = 512;
+  while (shadowWords <= stackWords && shadowWords < most / 16) shadowWords *= 2;
+  StackMapping shadow = MapStack(8 * shadowWords, 8 * 512);
+  if (shadow.memory == MAP_FAILED) Stop((std::string("cannot map the program's stack: ") + std::strerror(errno)).c_str());
+  for (shadowWords = 512; 16 * shadowWords <= shadow.bytes;) shadowWords *= 2;
+  *info.shadow = static_cast<std::int64_t*>(shadow.memory);
+  *info.mask = shadowWords - 1;
   reserveBytes = std::min(reserveBytes, most);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));

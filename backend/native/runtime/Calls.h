@@ -7,15 +7,50 @@
 
 extern "C" {
 
-// `! value`: the number in decimal and a line end, on the console.
-void korvel_write(std::int64_t value) noexcept;
+// The chain of calls: each call stores, at its callee's frame's base on the
+// machine's stack (the `base` that native code hands each procedure) in the
+// shadow, the index of its call site in korvel_run_info, and an error finds
+// the chain from the `base` of its frame: one store a call, and nothing to
+// undo on return. The shadow is a word for each word of the machine's stack,
+// taken modulo its size (mask + 1), which is less only under a limit on
+// memory, where a deep chain may then show wrong calls past the shadow's
+// size, never a wrong access. Native code hands the runtime the shadow's
+// address, so that the optimiser knows that the runtime reads it.
+struct korvel_call_site {
+  std::uint64_t where;        // the call's position word
+  std::uint64_t callerFrame;  // the words of the caller's frame: its base is the callee's less these
+  std::uint64_t name;         // the callee's name, at this offset in `names`, ended by NUL
+};
+
+// What a program's module says of itself beside its code, for its reports
+// and its limits. A limit of UINT64_MAX is none.
+// The module's own words of the run (`shadow`, `mask`, `stepsLeft`: the
+// statements that may still start, counted only with a limit) are set by the
+// runtime before the program starts: in the module, so that its code reaches
+// them directly, in the JIT too.
+struct korvel_run_info {
+  std::int64_t** shadow;
+  std::uint64_t* mask;
+  std::uint64_t* stepsLeft;
+  const korvel_call_site* sites;
+  std::uint64_t siteCount;
+  const char* names;
+  const char* sourceText;  // the source, for the line of a run-time error
+  std::uint64_t sourceSize;
+  std::uint64_t maxSteps;   // --max-steps: the statements that may start
+  std::uint64_t maxOutput;  // --max-output: the bytes that may be written
+};
+
+// `! value`: the number in decimal and a line end, on the console; the write
+// at `where` passing --max-output is the error there.
+void korvel_write(std::int64_t value, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept;
 
 // `? x`: the next whole number from standard input; a bad or missing number
 // is the run-time error at `where` (a position word).
-std::int64_t korvel_read(std::uint64_t where) noexcept;
+std::int64_t korvel_read(std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept;
 
-// A run-time error (a RunErrors::Error) at `where`.
-[[noreturn]] void korvel_fail(std::uint32_t error, std::uint64_t where) noexcept;
+// A run-time error (a RunErrors::Error) at `where`, in the frame at `base`.
+[[noreturn]] void korvel_fail(std::uint32_t error, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept;
 
 // Native code calls only while the stack pointer is above this address;
 // it lies one reserve above the end of the program's stack.
@@ -37,6 +72,7 @@ void SetProgramName(const char* name) noexcept;
 // then writes out pending output. A failed write is reported once, and ends
 // the process with status 3; so does a stack that cannot be mapped or a
 // thread that cannot start, under the program's name.
-void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes);
+// `info` is the module's korvel_run_info.
+void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes, const korvel_run_info& info);
 
 }  // namespace NativeRuntime

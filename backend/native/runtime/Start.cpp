@@ -12,12 +12,13 @@ extern "C" void korvel_main();
 extern "C" const char korvel_source_name[];
 extern "C" const std::uint64_t korvel_stack_words;
 extern "C" const std::uint64_t korvel_stack_reserve;
+extern "C" const korvel_run_info korvel_run_info;
 
 namespace {
 
 void Body() {
   RunErrors::SetSourceName(korvel_source_name);
-  NativeRuntime::Run(korvel_main, korvel_stack_words, korvel_stack_reserve);
+  NativeRuntime::Run(korvel_main, korvel_stack_words, korvel_stack_reserve, korvel_run_info);
 }
 
 const Runtime::Program program{"program", Body, {"STextIO", "NumberIO"}};

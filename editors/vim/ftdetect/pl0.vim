@@ -1,0 +1,2 @@
+" PL/0 sources: *.pl0
+autocmd BufNewFile,BufRead *.pl0 setfiletype pl0
