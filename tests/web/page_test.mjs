@@ -218,6 +218,7 @@ test('a breakpoint set on a line number stops the continue there', async (t) => 
 test('the stop button stops an endless loop', async () => {
   await open();
   await typeProgram('var x;\nbegin\n  while 0 = 0 do x := 1 - x\nend.\n');
+  await page.fill('[data-testid=max-steps]', '');  // no limit: only the button stops it
   await page.click('[data-testid=run]');
   await page.waitForTimeout(500);
   assert.equal(await text('status'), 'running…');
