@@ -113,6 +113,26 @@ test('a mistake is underlined at its place with its message', async () => {
   assert.ok(head.includes('x := 1'));
 });
 
+test('the views are korvel\'s listings, and the tree selects its source both ways', async () => {
+  await open();
+  const source = 'var x;\nbegin\n  x := 1 + 2;\n  ! x\nend.\n';
+  await typeProgram(source);
+  await page.click('#tab-tokens');
+  await page.waitForFunction(() => document.querySelector('[data-testid=tokens]').textContent.startsWith('1:1 keyword var'));
+  assert.equal(await text('tokens'), korvel(['tokens'], source).out);
+  await page.click('#tab-code');
+  assert.equal(await text('code'), korvel(['code', '--source'], source).out);
+  await page.click('#tab-tree');
+  await page.click('[data-testid=tree] button:has-text("assign")');
+  assert.equal(await page.evaluate(() => window.getSelection().toString()), 'x := 1 + 2');
+  // The cursor on the 2 selects the number node.
+  await page.click('[data-testid=source] .cm-content');
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < 2; ++i) await page.keyboard.press('ArrowDown');
+  for (let i = 0; i < 11; ++i) await page.keyboard.press('ArrowRight');
+  assert.equal(await page.textContent('[data-testid=tree] .tree-node.selected'), 'right: number 2');
+});
+
 test('the shipped example runs as korvel runs it', async () => {
   await open();
   await page.selectOption('[data-testid=examples]', '0');
@@ -189,6 +209,11 @@ test('stepping into a procedure three levels deep draws the frames and their lin
   assert.ok(await page.$('.cm-current-statement'));
   mkdirSync(artifacts, { recursive: true });
   await page.screenshot({ path: join(artifacts, 'stepping.png') });
+  // One step more runs total := total + a + b: the program's total is marked as changed.
+  assert.equal(await page.$('[data-testid=stack] tr.changed'), null);
+  await page.click('[data-testid=step-into]');
+  await statusIs(/stepped \(line 14\)/);
+  assert.equal(await page.textContent('[data-testid=stack] [data-procedure=program] tr.changed'), 'total121');
   // Step out twice: back in outer, after its call of middle.
   await page.click('[data-testid=step-out]');
   await statusIs(/stepped/);
