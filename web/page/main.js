@@ -75,7 +75,10 @@ function compileNow() {
   showDiagnostics(compiled);
   viewsFresh = {};
   refreshView();
-  if (!running()) status(compiled.errors ? `${compiled.errors} error${compiled.errors > 1 ? 's' : ''}` : 'no mistakes');
+  const count = (n, what) => `${n} ${what}${n > 1 ? 's' : ''}`;
+  const warnings = compiled.messages.filter((m) => m.severity === 'warning').length;
+  if (!running())
+    status(compiled.errors ? count(compiled.errors, 'error') : warnings ? count(warnings, 'warning') : 'no mistakes');
 }
 
 function showDiagnostics(result) {
@@ -203,7 +206,7 @@ $('share').addEventListener('click', async () => {
 // --- running: korvel in a worker, stopped by ending it
 
 let worker = null;
-let run = null;  // {input, inputOpen, skip}: the run in progress
+let run = null;  // {input, inputOpen, typed, skip}: the run in progress
 
 function running() {
   return run !== null || debugging.active();
@@ -264,10 +267,13 @@ function askForInput(handler = runInput) {
   $('prompt-line').focus();
 }
 
+// A line typed (Enter gives its line end, Ctrl+D ends the input after it, as
+// at a terminal), or null for the end of the input alone.
 function giveInput(line, ended) {
   $('prompt').hidden = true;
-  if (line !== null) output.echo(`${line}\n`);
-  if (answer) answer(line === null ? '' : `${line}\n`, ended);
+  const text = line === null ? '' : ended ? line : `${line}\n`;
+  output.echo(text);
+  if (answer) answer(text, ended);
 }
 
 function runInput(text, ended) {
