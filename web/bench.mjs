@@ -122,7 +122,21 @@ if (modules) {
     loads.push(Date.now() - start);
     await page.close();
   }
+  // Keys typed into the 1,000-line program: each recompiles it, underlines
+  // its messages and redraws the code listing.
+  const page = await browser.context.newPage();
+  await page.goto(`${server.url}#code=${Buffer.from(big).toString('base64url')}`);
+  await page.waitForSelector('body[data-ready=true]');
+  await page.click('[data-testid=source] .cm-content');
+  await page.keyboard.press('Control+End');
+  await page.evaluate(() => performance.clearMeasures('korvel recompile'));
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.type(i % 2 ? '\b' : ' ');
+    await page.waitForTimeout(30);
+  }
+  const typed = await page.evaluate(() => performance.getEntriesByName('korvel recompile').map((e) => e.duration));
   await browser.close();
   server.close();
+  console.log(`recompile in the page of the ${big.split('\n').length - 1}-line program as keys are typed: ${median(typed).toFixed(1)} ms the median of ${typed.length}, ${Math.max(...typed).toFixed(1)} ms the most (target 50 ms)`);
   console.log(`load to the shipped example's output: ${loads[0]} ms the first time, ${median(loads)} ms the median (target 1000 ms)`);
 }

@@ -69,12 +69,15 @@ function scheduleCompile() {
 
 function compileNow() {
   if (!core) return;
+  const started = performance.now();
   const text = editor.text();
   compiled = core.compile(text);
   editor.showMessages(compiled.messages);
   showDiagnostics(compiled);
   viewsFresh = {};
   refreshView();
+  // The time a recompile takes, for web/bench.mjs (the User Timing API).
+  performance.measure('korvel recompile', { start: started });
   const count = (n, what) => `${n} ${what}${n > 1 ? 's' : ''}`;
   const warnings = compiled.messages.filter((m) => m.severity === 'warning').length;
   if (!running())
