@@ -6,9 +6,10 @@
 //   the view shown (the code listing), median (target 50 ms);
 // - the page's folder, compressed (target 1 MiB).
 // - with NODE_MODULES (playwright-core's, as the playground's build has
-//   them), the time from the page's load to the output of the shipped
-//   example run at once by its link (#code=…&run), in headless chromium
-//   (target 1 s).
+//   them), in headless chromium: the benchmark programs run by the page,
+//   a recompile as keys are typed into the 1,000-line program, and the
+//   time from the page's load to the output of the shipped example run at
+//   once by its link (#code=…&run) (target 1 s).
 //   node web/bench.mjs PLAYGROUND KORVEL [NODE_MODULES]
 // (korvel's modules are instantiated by the page's own code, which fetches
 // nothing, so node needs no --no-experimental-fetch here.)
@@ -122,6 +123,23 @@ if (modules) {
     loads.push(Date.now() - start);
     await page.close();
   }
+  // The benchmark programs run by the page itself, Run to the exit status.
+  const inPage = [];
+  for (const name of readdirSync(programs).filter((f) => f.endsWith('.pl0')).sort()) {
+    const page = await browser.context.newPage();
+    await page.goto(`${server.url}#code=${readFileSync(join(programs, name)).toString('base64url')}`);
+    await page.waitForSelector('body[data-ready=true]');
+    await page.fill('[data-testid=max-steps]', '');
+    await page.waitForTimeout(500);  // the worker readies its machine
+    const start = Date.now();
+    await page.click('[data-testid=run]');
+    await page.waitForFunction(() => document.querySelector('[data-testid=status]').textContent.startsWith('exit'),
+      null, { timeout: 120000 });
+    inPage.push(`${name} ${((Date.now() - start) / 1000).toFixed(2)} s`);
+    await page.close();
+  }
+  console.log(`in chromium's page, Run to its end: ${inPage.join(', ')}`);
+
   // Keys typed into the 1,000-line program: each recompiles it, underlines
   // its messages and redraws the code listing.
   const page = await browser.context.newPage();
