@@ -266,3 +266,14 @@ test('the step limit stops an endless loop as korvel --max-steps does', async (t
   assert.equal(await text('output'), native.out + native.err);
   assert.equal(await text('status'), `exit status ${native.status}`);
 });
+
+test('the last program is kept in local storage', async () => {
+  await open();
+  const source = 'begin ! 42 end.\n';
+  await typeProgram(source);
+  await page.waitForFunction((s) => localStorage.getItem('korvel-playground')?.includes(s), '! 42');
+  await page.goto('about:blank');
+  await page.goto(server.url);  // no program in the address
+  await page.waitForSelector('body[data-ready=true]');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-testid=source] .cm-content').textContent), 'begin ! 42 end.');
+});
