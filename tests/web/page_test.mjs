@@ -160,6 +160,14 @@ test('a run-time error shows as korvel writes it, its line underlined', async ()
   assert.equal(await text('output'), native.out + native.err);
   assert.equal(await text('status'), `exit status ${native.status}`);
   assert.ok(await page.$('.cm-runtime-error'));
+  if ((await page.getAttribute('body', 'data-stepping')) !== 'true') return;
+  // Continue from the start stops at the error with the same report, and ends as the run did.
+  await page.click('[data-testid=continue]');
+  await statusIs(/stopped at a run-time error/);
+  assert.equal(await text('output'), native.out + native.err);
+  await page.click('[data-testid=continue]');
+  await statusIs(/^exit status/);
+  assert.equal(await text('status'), `exit status ${native.status}`);
 });
 
 test('input typed at the prompt when the program reads', async () => {
