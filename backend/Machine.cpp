@@ -11,6 +11,7 @@
 #include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
 #include "backend/Stack.h"
+#include "backend/Steps.h"
 #include "backend/Threaded.h"
 
 namespace Machine {
@@ -350,11 +351,8 @@ void Run(const PCode::Code& code, const Options& options) {
   RunThreaded(code, true, options);
 }
 
-StepLimit::StepLimit(const PCode::Symbols& symbols, std::uint64_t instructions, std::uint64_t steps)
-    : starts_(instructions, 0), left_(steps) {
-  for (const PCode::StatementSymbol& s : symbols.statements)
-    if (s.first < instructions) starts_[s.first] = s.start.Word();
-}
+StepLimit::StepLimit(const PCode::Code& code, const PCode::Symbols& symbols, std::uint64_t steps)
+    : starts_(Steps::Starts(code, symbols.statements)), left_(steps) {}
 
 std::string_view CalleeName(const PCode::Code& code, const PCode::Symbols* symbols, std::uint64_t index) noexcept {
   if (index >= code.instructions.size()) return "?";

@@ -19,9 +19,9 @@ struct Options {
   // the listing's line, then "  top=VALUE". Both give the same output and
   // the same errors.
   bool trace = false;
-  // The statements that may start (see PCode::StatementSymbol: each
-  // assignment, call, read and write, and each test of a condition); the
-  // next one is the error "step limit reached". Needs `symbols`.
+  // The steps that may be taken (backend/Steps.h: each call and each test
+  // of a while's condition); the next one is the error "step limit reached"
+  // at its statement. Needs `symbols`.
   std::optional<std::uint64_t> maxSteps;
   // The bytes that the program may write; the write that would pass them is
   // the error "output limit reached".
@@ -55,11 +55,10 @@ private:
   std::uint64_t innermost_, frame_;
 };
 
-// --max-steps as the plain machine and the debugger count it: a step at the
-// first instruction of each statement that the symbols list.
+// --max-steps as the plain machine and the debugger count it (backend/Steps.h).
 class StepLimit {
 public:
-  StepLimit(const PCode::Symbols& symbols, std::uint64_t instructions, std::uint64_t steps);
+  StepLimit(const PCode::Code& code, const PCode::Symbols& symbols, std::uint64_t steps);
   // Before the instruction at `index`: 0, or the position of the statement
   // that starts there when no step is left (the error "step limit reached").
   std::uint64_t Before(std::uint64_t index) noexcept {
@@ -70,7 +69,7 @@ public:
   }
 
 private:
-  std::vector<std::uint64_t> starts_;  // by index: the position of the statement that starts there, or 0
+  std::vector<std::uint64_t> starts_;  // Steps::Starts
   std::uint64_t left_;
 };
 

@@ -115,9 +115,9 @@ struct Program {
 // instruction becomes one instruction, a call with its callee's INT.
 //
 // With `counted` (each form's handler that counts a step first) and
-// `statements`, the first instruction of each statement that the symbols
-// list takes its counted handler, and no superinstruction takes in the start
-// of a statement. `statements` also gives a write its statement's position.
+// `statements`, the instruction of each step (backend/Steps.h: a call, a
+// while's test) takes its counted handler, and no superinstruction takes in
+// a step's start. `statements` also gives a write its statement's position.
 Program Translate(const PCode::Code& code, const Stack& stack, std::int64_t* globals, const void* const* handlers,
                   bool fuse, const void* const* counted = nullptr,
                   const std::vector<PCode::StatementSymbol>* statements = nullptr);

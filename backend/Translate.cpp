@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/Stack.h"
+#include "backend/Steps.h"
 #include "backend/Threaded.h"
 #include "textio/Runtime.h"
 
@@ -72,13 +73,10 @@ public:
         counted_(statements ? counted : nullptr), statements_(statements), landing_(in_.size() + 1) {}
 
   Program Translate() {
-    if (counted_) {  // a statement's start stays the start of an instruction
-      stepAt_.assign(in_.size(), 0);
-      for (const PCode::StatementSymbol& s : *statements_) {
-        if (s.first >= in_.size()) continue;
-        Land(static_cast<std::int64_t>(s.first));
-        stepAt_[s.first] = s.start.Word();
-      }
+    if (counted_) {  // a step's instruction stays the start of one
+      stepAt_ = Steps::Starts(code_, *statements_);
+      for (std::uint64_t i = 0; i < stepAt_.size(); ++i)
+        if (stepAt_[i]) Land(static_cast<std::int64_t>(i));
     }
     for (std::uint64_t i = 0; i < in_.size(); ++i) {
       const PCode::Instruction& in = in_[i];
@@ -440,7 +438,7 @@ private:
   const bool fuse_;
   const void* const* const counted_;
   const std::vector<PCode::StatementSymbol>* const statements_;
-  std::vector<std::uint64_t> stepAt_;  // by p-code index: the position of the statement that starts there, or 0
+  std::vector<std::uint64_t> stepAt_;  // Steps::Starts
   std::uint64_t countNext_ = 0;        // the position of the statement whose first instruction comes next
   std::vector<bool> landing_;  // p-code instructions that a jump or call goes to
   MappedArray<Landing> landings_;  // ascending index

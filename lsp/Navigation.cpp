@@ -105,7 +105,14 @@ Json Hover(const Asked& asked) {
     Json range = asked.document.Range(use->where, asked.encoding);
     std::string text;
     if (use->symbol < 0) {
-      text = "`" + std::string(asked.analysis.NameAt(use->where.start)) + "`: not declared where it is used";
+      // Bound to nothing: declared nowhere before it, or of a kind that
+      // cannot stand there.
+      std::string_view name = asked.analysis.NameAt(use->where.start);
+      int meant = index.Lookup(name, use->where.start);
+      text = "`" + std::string(name) + "`: " +
+             (meant < 0 ? std::string("not declared where it is used")
+                        : "the " + std::string(KindWord(The(index, meant).kind)) + " declared on line " +
+                              LineOf(asked.document, The(index, meant).where.start) + ", which cannot stand here");
     } else {
       const Symbol& s = The(index, use->symbol);
       text = "```pl0\n";

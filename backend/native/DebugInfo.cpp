@@ -139,6 +139,12 @@ void DebugInfo::Describe(llvm::Function& function, std::size_t index, const Plac
           if (!where.pointer) continue;
           llvm::SmallVector<std::uint64_t, 6> steps;
           llvm::Value* storage = where.pointer;
+          if (llvm::isa<llvm::Argument>(storage) && optimised_ && where.steps.empty()) {
+            // The address itself: where the procedure is inlined, it is the
+            // caller's variable, whose value the optimiser then follows.
+            builder_.insertDeclare(storage, variable, builder_.createExpression(), at, block);
+            continue;
+          }
           if (llvm::isa<llvm::Argument>(storage) && optimised_) {
             // The value at the address: an expression on the argument's own
             // value, which the optimiser keeps as it moves the argument.

@@ -64,7 +64,7 @@ public:
   };
   const std::vector<Site>& Sites() const { return sites_; }
   // The module's words of the run, in korvel_run_info's order.
-  std::vector<llvm::GlobalVariable*> Words() const { return {shadow_, mask_, stepsLeft_}; }
+  std::vector<llvm::GlobalVariable*> Words() const { return {shadow_, end_, stepsLeft_}; }
 
   // The lines that a run-time error may show: those of its places.
   const std::vector<bool>& ShownLines() const { return shownLines_; }
@@ -141,7 +141,7 @@ private:
   // words of the run (the shadow of the machine's stack, its mask, the steps
   // left), and the call sites that the calls store in the shadow.
   llvm::GlobalVariable* shadow_ = nullptr;
-  llvm::GlobalVariable* mask_ = nullptr;
+  llvm::GlobalVariable* end_ = nullptr;
   llvm::GlobalVariable* stepsLeft_ = nullptr;
   const bool countSteps_;
   std::vector<Site> sites_;
@@ -194,19 +194,19 @@ private:
     };
     // The console and the error report keep their state out of the program's
     // reach, so a write or read never disturbs a variable held in a register.
-    // Each is handed the base of its frame and the shadow, which it reads
-    // for the chain of calls of an error, and nothing else of the program's.
+    // Each is handed the base of its frame, in the shadow, below which it
+    // reads the chain of calls of an error, and nothing else of the program's.
     auto* pointer = i64_->getPointerTo();
-    write_ = declare("korvel_write", voidType, {i64_, i64_, i64_, pointer});
+    write_ = declare("korvel_write", voidType, {i64_, i64_, pointer});
     write_->addFnAttr(llvm::Attribute::InaccessibleMemOrArgMemOnly);
-    read_ = declare("korvel_read", i64_, {i64_, i64_, pointer});
+    read_ = declare("korvel_read", i64_, {i64_, pointer});
     read_->addFnAttr(llvm::Attribute::InaccessibleMemOrArgMemOnly);
     for (llvm::Function* f : {write_, read_}) {
-      llvm::Argument* shadow = f->getArg(f->arg_size() - 1);
-      shadow->addAttr(llvm::Attribute::ReadOnly);
-      shadow->addAttr(llvm::Attribute::NoCapture);
+      llvm::Argument* base = f->getArg(f->arg_size() - 1);
+      base->addAttr(llvm::Attribute::ReadOnly);
+      base->addAttr(llvm::Attribute::NoCapture);
     }
-    fail_ = declare("korvel_fail", voidType, {i32, i64_, i64_, pointer});
+    fail_ = declare("korvel_fail", voidType, {i32, i64_, pointer});
     fail_->addFnAttr(llvm::Attribute::NoReturn);
     fail_->addFnAttr(llvm::Attribute::Cold);
     stackLimit_ = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::ExternalLinkage, nullptr,
@@ -218,7 +218,7 @@ private:
       return g;
     };
     shadow_ = word(pointer, "korvel.shadow");
-    mask_ = word(i64_, "korvel.mask");
+    end_ = word(pointer, "korvel.end");
     stepsLeft_ = word(i64_, "korvel.steps");
   }
 
@@ -226,10 +226,11 @@ private:
     const Procedure& p = procedures_[index];
     indexOf_[p.node] = index;
     bool isProgram = KindOf(&p.node->head) == NodeKind::program;
-    // A procedure gets the base of its frame on the machine's stack, then
-    // the addresses of the variables it reaches.
+    // A procedure gets the base of its frame on the machine's stack, as its
+    // word in the shadow (runtime/Calls.h), then the addresses of the
+    // variables it reaches.
     std::vector<llvm::Type*> params;
-    if (!isProgram) params.push_back(i64_);
+    if (!isProgram) params.push_back(i64_->getPointerTo());
     params.insert(params.end(), p.captures.size(), i64_->getPointerTo());
     auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context_), params, false);
     auto* f = llvm::Function::Create(type, isProgram ? llvm::GlobalValue::ExternalLinkage : llvm::GlobalValue::InternalLinkage,
@@ -266,7 +267,9 @@ private:
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
     if (debug_) debug_->Enter(*f, index, false, builder_);
     bool isProgram = KindOf(&p.node->head) == NodeKind::program;
-    now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
+    // The program's frame starts at word 1.
+    now_.base = isProgram ? builder_.CreateConstInBoundsGEP1_64(i64_, Shadow(builder_), 1, "base")
+                          : static_cast<llvm::Value*>(f->getArg(0));
     for (std::size_t i = 0; i < p.captures.size(); ++i)
       now_.addresses[p.captures[i]] = f->getArg(static_cast<unsigned>(i + 1));
     if (inParts_) {
@@ -284,21 +287,27 @@ private:
     builder_.CreateRetVoid();
   }
 
-  // Where the function being emitted finds each variable that its debug
-  // information describes.
+  // The debug information of the function being emitted, where its prologue
+  // ends.
   void Describe() {
-    debug_->Describe(*now_.function, procedureIndex_, [this](const Syntax::VariableNode* v) -> VariablePlace {
-      if (!inParts_) {
-        auto at = now_.addresses.find(v);
-        return at == now_.addresses.end() ? VariablePlace{} : VariablePlace{at->second, {}};
-      }
-      if (auto own = frameIndex_.find(v); own != frameIndex_.end() && now_.frame)
-        return {now_.frame, {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{own->second}}};
-      if (auto handed = captureIndex_.find(v); handed != captureIndex_.end() && now_.captures)
-        return {now_.captures,
-                {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
-      return {};
-    }, builder_.GetInsertBlock());
+    auto place = [this](const Syntax::VariableNode* v) { return PlaceOf(v); };
+    debug_->Describe(*now_.function, procedureIndex_, place, builder_.GetInsertBlock());
+  }
+
+  // Where the function being emitted finds a variable: its own slot or the
+  // address it is handed, or in parts a cell of the frame or of the array
+  // of addresses.
+  VariablePlace PlaceOf(const Syntax::VariableNode* v) const {
+    if (!inParts_) {
+      auto at = now_.addresses.find(v);
+      return at == now_.addresses.end() ? VariablePlace{} : VariablePlace{at->second, {}};
+    }
+    if (auto own = frameIndex_.find(v); own != frameIndex_.end() && now_.frame)
+      return {now_.frame, {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{own->second}}};
+    if (auto handed = captureIndex_.find(v); handed != captureIndex_.end() && now_.captures)
+      return {now_.captures,
+              {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
+    return {};
   }
 
   // A procedure's body longer than this many nodes is cut into parts, each
@@ -367,7 +376,8 @@ private:
 
   Return OpenPart() {
     auto* pointer = i64_->getPointerTo();
-    auto* type = llvm::FunctionType::get(llvm::Type::getVoidTy(context_), {i64_, pointer, pointer->getPointerTo()}, false);
+    auto* type =
+        llvm::FunctionType::get(llvm::Type::getVoidTy(context_), {pointer, pointer, pointer->getPointerTo()}, false);
     auto* f = llvm::Function::Create(type, llvm::GlobalValue::InternalLinkage, now_.function->getName() + ".part",
                                      module_);
     f->addFnAttr(llvm::Attribute::NoUnwind);
@@ -384,8 +394,7 @@ private:
     Return back{std::move(now_), builder_.GetInsertBlock(), builder_.getCurrentDebugLocation()};
     now_ = Emitting{};
     now_.function = f;
-    bool isProgram = KindOf(&procedure_->node->head) == NodeKind::program;
-    now_.base = isProgram ? builder_.getInt64(1) : static_cast<llvm::Value*>(f->getArg(0));
+    now_.base = f->getArg(0);
     now_.frame = f->getArg(1);
     now_.captures = f->getArg(2);
     builder_.SetInsertPoint(llvm::BasicBlock::Create(context_, "entry", f));
@@ -482,7 +491,7 @@ private:
     llvm::IRBuilder<> report(now_.fail);
     now_.failError = report.CreatePHI(report.getInt32Ty(), 2, "error");
     now_.failWhere = report.CreatePHI(i64_, 2, "where");
-    report.CreateCall(fail_, {now_.failError, now_.failWhere, now_.base, Shadow(report)});
+    report.CreateCall(fail_, {now_.failError, now_.failWhere, now_.base});
     report.CreateUnreachable();
   }
 
@@ -513,8 +522,7 @@ private:
     auto* go = llvm::BasicBlock::Create(context_, "ok", now_.function);
     builder_.CreateCondBr(condition, failed, go, unlikely_);
     builder_.SetInsertPoint(failed);
-    builder_.CreateCall(fail_, {builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.getInt64(where), now_.base,
-                                Shadow(builder_)});
+    builder_.CreateCall(fail_, {builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.getInt64(where), now_.base});
     builder_.CreateUnreachable();
     builder_.SetInsertPoint(go);
   }
@@ -553,8 +561,8 @@ private:
   }
   llvm::Value* Shadow(llvm::IRBuilder<>& b) { return Invariant(b, i64_->getPointerTo(), shadow_); }
 
-  // With --max-steps, a statement that starts (PCode::StatementSymbol says
-  // which) first takes a step; none left is the error at the statement.
+  // With --max-steps, a call and each test of a while's condition first take
+  // a step (backend/Steps.h); none left is the error at the statement.
   void Step(Belvano::Origin where) {
     if (!countSteps_) return;
     llvm::Value* left = builder_.CreateAlignedLoad(i64_, stepsLeft_, llvm::Align(8));
@@ -567,7 +575,6 @@ private:
     switch (KindOf(s)) {
       case NodeKind::assign: {
         auto* a = As<Syntax::AssignNode>(s);
-        Step(a->name);
         builder_.CreateStore(Value(a->value), Address(a->target));
         return;
       }
@@ -577,17 +584,15 @@ private:
         return;
       case NodeKind::read: {
         auto* r = As<Syntax::ReadNode>(s);
-        Step(s->origin);
         Shown(s->origin);
-        builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin), now_.base, Shadow(builder_)}),
+        builder_.CreateStore(builder_.CreateCall(read_, {builder_.getInt64(s->origin), now_.base}),
                              Address(r->target));
         return;
       }
       case NodeKind::write: {
-        Step(s->origin);
         llvm::Value* value = Value(As<Syntax::WriteNode>(s)->value);
         Shown(s->origin);
-        builder_.CreateCall(write_, {value, builder_.getInt64(s->origin), now_.base, Shadow(builder_)});
+        builder_.CreateCall(write_, {value, builder_.getInt64(s->origin), now_.base});
         return;
       }
       case NodeKind::compound: Sequence(s->link1); return;
@@ -606,7 +611,6 @@ private:
     auto* after = llvm::BasicBlock::Create(context_, "endif", now_.function);
     bool hasElse = c.head.link2 != Belvano::NoStatement();
     auto* otherwise = hasElse ? llvm::BasicBlock::Create(context_, "else", now_.function) : after;
-    Step(c.head.origin);
     builder_.CreateCondBr(Value(c.condition), then, otherwise);
     builder_.SetInsertPoint(then);
     Statement(c.head.link1);
@@ -649,24 +653,26 @@ private:
   // program that the first test lets through should ever miss). A chain of
   // calls without recursion is as long as the program has procedures at
   // most, and the reserve holds it whole (see StackReserve), so those calls
-  // check the machine's stack alone; inlined into a caller whose frame's
-  // base is known, that check folds away.
+  // check the machine's stack alone. The machine's stack is the shadow's,
+  // which ends at korvel.end: the callee's frame, from its base, fits below.
+  // Then the call stores its site at the callee's base.
   void Call(const Syntax::CallNode& c) {
     std::size_t index = indexOf_.at(c.callee);
     const Procedure& callee = procedures_[index];
     std::uint64_t frame = procedure_->node->frameSize;
+    // Not inbounds: compared with the end before it is used.
+    llvm::Value* calleeBase = builder_.CreateGEP(i64_, now_.base, builder_.getInt64(frame));
     llvm::Value* tooDeep = builder_.getTrue();
-    if (frame + callee.height <= stackWords_)
-      tooDeep = builder_.CreateICmpUGT(now_.base, builder_.getInt64(stackWords_ - frame - callee.height));
+    if (frame + callee.height <= stackWords_) {
+      llvm::Value* highest = builder_.CreateGEP(i64_, Invariant(builder_, i64_->getPointerTo(), end_),
+                                                builder_.getInt64(-static_cast<std::int64_t>(callee.height)));
+      tooDeep = builder_.CreateICmpUGT(calleeBase, highest);
+    }
 
     if (callee.recursive) NativeStackCheck(callee, tooDeep);
     FailIf(tooDeep, Error::stackOverflow, c.head.origin);
 
-    llvm::Value* calleeBase = builder_.CreateNUWAdd(now_.base, builder_.getInt64(frame));
-    // The call's site where the chain of calls finds it (runtime/Calls.h).
-    llvm::Value* slot = builder_.CreateAnd(calleeBase, Invariant(builder_, i64_, mask_));
-    builder_.CreateAlignedStore(builder_.getInt64(sites_.size()),
-                                builder_.CreateInBoundsGEP(i64_, Shadow(builder_), slot), llvm::Align(8));
+    builder_.CreateAlignedStore(builder_.getInt64(sites_.size()), calleeBase, llvm::Align(8));
     sites_.push_back({c.head.origin, frame, NameOf(callee.node->name)});
     std::vector<llvm::Value*> arguments{calleeBase};
     for (const Syntax::VariableNode* v : callee.captures) arguments.push_back(Address(v));

@@ -38,8 +38,8 @@ namespace Native {
 // with it hands each procedure every variable around it, so that a debugger
 // shows them all; without -g the IR is the same at every level. The source's
 // text (for the line of a run-time error) and the limits of the run are baked
-// into the module as korvel_run_info (a step limit makes each statement that
-// starts count itself first).
+// into the module as korvel_run_info (a step limit makes each call and each
+// test of a while's condition count itself first: backend/Steps.h).
 using Batch = std::function<void(llvm::Module&)>;
 struct Options {
   bool debugInfo = false;

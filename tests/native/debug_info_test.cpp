@@ -189,44 +189,134 @@ std::string Steady(const std::string& text) {
   return kept;
 }
 
-testing_support::Outcome BuildWithDebugInfo(const testing_support::TempDir& dir, const char* level) {
-  dir.Write("sum.pl0", program);
-  return RunProgram("korvel", {.args = {"build", "-g", level, "sum.pl0"}, .dir = dir.path()});
+// `source` as NAME.pl0 in `dir`, built with -g at `level` into NAME; the
+// status of korvel build.
+int BuildWithDebugInfo(const testing_support::TempDir& dir, const char* level, const std::string& name = "sum",
+                       const std::string& source = program) {
+  dir.Write(name + ".pl0", source);
+  return RunProgram("korvel", {.args = {"build", "-g", level, name + ".pl0"}, .dir = dir.path()}).status;
+}
+
+// gdb in batch mode on `program` in `dir` with `script`, its text made
+// steady; "" when gdb is not installed.
+std::string Gdb(const testing_support::TempDir& dir, const std::string& script, const std::string& program) {
+  std::string gdb = Installed("gdb");
+  if (gdb.empty()) return "";
+  dir.Write("session.gdb", script);
+  testing_support::Outcome o =
+      RunProgram(gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", program}, .input = "", .dir = dir.path()});
+  return Steady(o.out + o.err);
 }
 
 class GdbSession : public testing::TestWithParam<Case> {};
 
 TEST_P(GdbSession, ShowsTheProceduresLinesAndVariables) {
-  std::string gdb = Installed("gdb");
-  if (gdb.empty()) GTEST_SKIP() << "gdb is not installed";
+  if (Installed("gdb").empty()) GTEST_SKIP() << "gdb is not installed";
   testing_support::TempDir dir;
-  ASSERT_EQ(BuildWithDebugInfo(dir, GetParam().level).status, 0);
-  dir.Write("session.gdb", session);
+  ASSERT_EQ(BuildWithDebugInfo(dir, GetParam().level), 0);
   dir.Write("input", "4\n");
-  testing_support::Outcome o =
-      RunProgram(gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", "./sum"}, .input = "", .dir = dir.path()});
-  EXPECT_EQ(Steady(o.out + o.err), GetParam().expected);
+  EXPECT_EQ(Gdb(dir, session, "./sum"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GdbSession, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.level + 1); });
 
+// Optimised, a procedure inlined into the one around it still shows that
+// one's variable, which it reaches through the address it was handed.
+TEST(GdbSession, ShowsTheEnclosingVariableOfAnInlinedProcedure) {
+  if (Installed("gdb").empty()) GTEST_SKIP() << "gdb is not installed";
+  testing_support::TempDir dir;
+  ASSERT_EQ(BuildWithDebugInfo(dir, "-O2", "nested", R"(const limit = 3;
+var total, i;
+
+procedure outer;
+  var depth;
+
+  procedure inner;
+    var square;
+  begin
+    square := depth * depth;
+    total := total + square;
+    ! square
+  end;
+
+begin
+  depth := i;
+  call inner
+end;
+
+begin
+  i := 1;
+  while i <= limit do
+  begin
+    call outer;
+    i := i + 1
+  end;
+  ! total
+end.
+)"),
+            0);
+  EXPECT_EQ(Gdb(dir, "break nested.pl0:11\nrun > output\nbt\nprint depth\nprint square\nprint total\nprint limit\n",
+                "./nested"),
+            R"(Breakpoint 1: file nested.pl0, line 11.
+
+Thread 2 "nested" hit Breakpoint 1, inner () at nested.pl0:11
+11	    total := total + square;
+#0  inner () at nested.pl0:11
+#1  outer () at nested.pl0:17
+#2  program () at nested.pl0:24
+$1 = 1
+$2 = 1
+$3 = 0
+$4 = 3
+)");
+}
+
+// A body long enough to be cut into parts, each a function of its own.
+std::string LongBody() {
+  std::string source = "var total;\nprocedure long;\n  var a;\nbegin\n  a := 0;\n";
+  for (int i = 0; i < 400; ++i) source += "  a := a + 1;\n";
+  return source + "  total := a\nend;\nbegin\n  call long;\n  ! total\nend.\n";
+}
+
+// A part is a frame named after its procedure, which sees the procedure's
+// variables.
+TEST(GdbSession, ShowsTheFramesOfALongBodysParts) {
+  if (Installed("gdb").empty()) GTEST_SKIP() << "gdb is not installed";
+  for (const char* level : {"-O0", "-O2"}) {
+    testing_support::TempDir dir;
+    ASSERT_EQ(BuildWithDebugInfo(dir, level, "long", LongBody()), 0);
+    EXPECT_EQ(Gdb(dir, "break long.pl0:300\nrun\nbt\nprint a\nprint total\nup\nprint a\nfinish\n", "./long"),
+              R"(Breakpoint 1: file long.pl0, line 300.
+
+Thread 2 "long" hit Breakpoint 1, long.part () at long.pl0:300
+300	  a := a + 1;
+#0  long.part () at long.pl0:300
+#1  long () at long.pl0:256
+#2  program () at long.pl0:409
+$1 = 294
+$2 = 0
+#1  long () at long.pl0:256
+256	  a := a + 1;
+$3 = 294
+program () at long.pl0:410
+410	  ! total
+)") << level;
+  }
+}
+
 // run --native -g: korvel hands the program to korvel-native, whose JIT
 // announces the code to gdb as it is made.
 TEST(GdbSession, FindsTheCodeOfRunNative) {
-  std::string gdb = Installed("gdb");
-  if (gdb.empty()) GTEST_SKIP() << "gdb is not installed";
+  if (Installed("gdb").empty()) GTEST_SKIP() << "gdb is not installed";
   testing_support::TempDir dir;
   dir.Write("sum.pl0", program);
   dir.Write("input", "4\n");
-  dir.Write("session.gdb",
-            "set breakpoint pending on\nbreak sum.pl0:14\nrun run --native -g -O0 sum.pl0 < input > output\nbt\n"
-            "print here\nprint k\nprint total\n");
-  testing_support::Outcome o =
-      RunProgram(gdb, {.args = {"-nx", "-batch", "-x", "session.gdb", testing_support::ProgramPath("korvel")},
-                       .input = "",
-                       .dir = dir.path()});
-  std::string text = Steady(o.out + o.err);
+  std::string text =
+      Gdb(dir,
+          "set breakpoint pending on\nbreak sum.pl0:14\nrun run --native -g -O0 sum.pl0 < input > output\n"
+          "bt\nprint here\nprint k\nprint total\n",
+          testing_support::ProgramPath("korvel"));
   EXPECT_NE(text.find(R"(Thread 2 "korvel-native" hit Breakpoint 1, countdown () at sum.pl0:14
 14	      total := total + here
 #0  countdown () at sum.pl0:14
@@ -298,8 +388,7 @@ TEST(DebugAdapter, DebugsABuiltProgramAsAnEditorDoes) {
   testing_support::TempDir dir;
   // Without input to read: the adapter gives the program none.
   std::string fixed = program;
-  dir.Write("sum.pl0", fixed.replace(fixed.find("? n;"), 4, "n := 4;"));
-  ASSERT_EQ(RunProgram("korvel", {.args = {"build", "-g", "-O0", "sum.pl0"}, .dir = dir.path()}).status, 0);
+  ASSERT_EQ(BuildWithDebugInfo(dir, "-O0", "sum", fixed.replace(fixed.find("? n;"), 4, "n := 4;")), 0);
   std::string source = (dir.path() / "sum.pl0").string(), executable = (dir.path() / "sum").string();
   Adapter lldb(adapter, dir.path());
   lldb.Request("initialize", R"({"adapterID":"lldb-vscode","linesStartAt1":true,"columnsStartAt1":true})");
@@ -342,10 +431,13 @@ TEST(DebugInfo, PassesTheVerifierAtEachLevel) {
   if (dwarfdump.empty()) GTEST_SKIP() << "llvm-dwarfdump is not installed";
   for (const char* level : {"-O0", "-O1", "-O2"}) {
     testing_support::TempDir dir;
-    ASSERT_EQ(BuildWithDebugInfo(dir, level).status, 0);
-    testing_support::Outcome o = RunProgram(dwarfdump, {.args = {"--verify", "sum"}, .dir = dir.path()});
-    EXPECT_EQ(o.status, 0) << level << "\n" << o.out << o.err;
-    EXPECT_NE(o.out.find("No errors."), std::string::npos) << level << "\n" << o.out;
+    ASSERT_EQ(BuildWithDebugInfo(dir, level), 0);
+    ASSERT_EQ(BuildWithDebugInfo(dir, level, "long", LongBody()), 0);
+    for (const char* executable : {"sum", "long"}) {
+      testing_support::Outcome o = RunProgram(dwarfdump, {.args = {"--verify", executable}, .dir = dir.path()});
+      EXPECT_EQ(o.status, 0) << executable << " " << level << "\n" << o.out << o.err;
+      EXPECT_NE(o.out.find("No errors."), std::string::npos) << executable << " " << level << "\n" << o.out;
+    }
   }
 }
 
@@ -356,7 +448,7 @@ TEST(DebugInfo, NamesNoPathOfTheMachineThatBuiltKorvel) {
   GTEST_SKIP() << "the sanitizers' checks name their sources in full";
 #endif
   testing_support::TempDir dir;
-  ASSERT_EQ(BuildWithDebugInfo(dir, "-O2").status, 0);
+  ASSERT_EQ(BuildWithDebugInfo(dir, "-O2"), 0);
   std::string executable = testing_support::ReadFile(dir.path() / "sum");
   std::filesystem::path sources = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
   std::filesystem::path build =

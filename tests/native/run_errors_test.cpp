@@ -105,26 +105,26 @@ const ReportCase reportCases[] = {
             "\t{ ??? } ! 1 / 0\n"
             "\t            ^\n"
             "  in the program's block\n"},
-    // Each assignment, call, read and write counts, and each test of a
-    // condition: here 1 test, then 3 a turn.
-    {.name = "stepLimitAtTheStatementAboutToRun",
-     .source = counting,
-     .options = {"--max-steps=6"},
-     .out = "1\n",
-     .err = "prog.pl0:3:7: run-time error: step limit reached\n"
-            "begin i := i + 1; ! i end;\n"
+    // A step is a call or a test of a while's condition.
+    {.name = "stepLimitAtACall",
+     .source = "procedure inner;\n  ! 1;\nprocedure outer;\nbegin call inner; call inner end;\n"
+               "begin call outer; call outer end.\n",
+     .options = {"--max-steps=4"},
+     .out = "1\n1\n",
+     .err = "prog.pl0:4:7: run-time error: step limit reached\n"
+            "begin call inner; call inner end;\n"
             "      ^\n"
-            "  in procedure step, called at prog.pl0:5:18\n"
+            "  in procedure outer, called at prog.pl0:5:19\n"
             "  in the program's block\n"},
     {.name = "stepLimitAtALoopsTest",
      .source = counting,
-     .options = {"--max-steps=4"},
+     .options = {"--max-steps=2"},
      .out = "1\n",
      .err = "prog.pl0:5:3: run-time error: step limit reached\n"
             "  while i < 3 do call step\n"
             "  ^\n"
             "  in the program's block\n"},
-    {.name = "stepsEnough", .source = counting, .options = {"--max-steps=13"}, .out = "1\n2\n3\n", .status = 0},
+    {.name = "stepsEnough", .source = counting, .options = {"--max-steps=7"}, .out = "1\n2\n3\n", .status = 0},
     {.name = "outputLimitAtTheWriteThatPassesIt",
      .source = counting,
      .options = {"--max-output=5"},
@@ -138,7 +138,7 @@ const ReportCase reportCases[] = {
     {.name = "bothLimits",
      .source = "begin while 0 = 0 do ! 7 end.\n",
      .options = {"--max-output=1000", "--max-steps=100"},
-     .out = Repeated("7\n", 50),
+     .out = Repeated("7\n", 100),
      .err = "prog.pl0:1:7: run-time error: step limit reached\n"
             "begin while 0 = 0 do ! 7 end.\n"
             "      ^\n"

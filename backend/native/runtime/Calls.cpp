@@ -27,12 +27,14 @@ const korvel_run_info* runInfo = nullptr;
 // stored (see korvel_call_site).
 class ShadowCalls final : public RunErrors::Calls {
 public:
-  ShadowCalls(std::uint64_t base, const std::int64_t* shadow) noexcept
-      : shadow_(shadow), innermost_(base), base_(base) {}
+  explicit ShadowCalls(const std::int64_t* base) noexcept
+      : shadow_(runInfo ? *runInfo->shadow : nullptr),
+        innermost_(base && shadow_ ? static_cast<std::uint64_t>(base - shadow_) : 0),
+        base_(innermost_) {}
   void Restart() noexcept override { base_ = innermost_; }
   bool Next(RunErrors::Call& call) noexcept override {
-    if (base_ <= 1 || !runInfo || !shadow_) return false;  // the program's block
-    auto site = static_cast<std::uint64_t>(shadow_[base_ & *runInfo->mask]);
+    if (base_ <= 1) return false;  // the program's block
+    auto site = static_cast<std::uint64_t>(shadow_[base_]);
     if (site >= runInfo->siteCount || runInfo->sites[site].callerFrame >= base_) return false;
     const korvel_call_site& s = runInfo->sites[site];
     call = {runInfo->names + s.name, s.where};
@@ -87,18 +89,18 @@ void* RunJob(void* job) {
 
 // `!` and `?` as the machine does them; an error of the layer (a failed
 // write, a read error) ends the process as it ends korvel.
-extern "C" void korvel_write(std::int64_t value, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept {
+extern "C" void korvel_write(std::int64_t value, std::uint64_t where, const std::int64_t* base) noexcept {
   bool written = false;
   try {
     written = ProgramIO::Write(value);
   } catch (const Runtime::Error& e) {
     Stop(e.what());
   }
-  if (!written) korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::outputLimit), where, base, shadow);
+  if (!written) korvel_fail(static_cast<std::uint32_t>(RunErrors::Error::outputLimit), where, base);
 }
 
-extern "C" std::int64_t korvel_read(std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept {
-  ShadowCalls calls(base, shadow);
+extern "C" std::int64_t korvel_read(std::uint64_t where, const std::int64_t* base) noexcept {
+  ShadowCalls calls(base);
   try {
     return ProgramIO::Read(where, &calls);
   } catch (const Runtime::Error& e) {
@@ -106,8 +108,8 @@ extern "C" std::int64_t korvel_read(std::uint64_t where, std::uint64_t base, con
   }
 }
 
-extern "C" void korvel_fail(std::uint32_t error, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept {
-  ShadowCalls calls(base, shadow);
+extern "C" void korvel_fail(std::uint32_t error, std::uint64_t where, const std::int64_t* base) noexcept {
+  ShadowCalls calls(base);
   RunErrors::Fail(static_cast<RunErrors::Error>(error), where, &calls);
 }
 
@@ -121,15 +123,13 @@ void Run(void (*body)(), std::uint64_t stackWords, std::uint64_t reserveBytes, c
   if (info.maxOutput != UINT64_MAX) ProgramIO::LimitOutput(info.maxOutput);
   *info.stepsLeft = info.maxSteps;
   // The shadow of the machine's stack, where the calls leave their sites
-  // (see korvel_call_site): mapped without reserving memory, a power of two
-  // of words, smaller under a limit on memory.
-  std::uint64_t shadowWords = 512;
-  while (shadowWords <= stackWords && shadowWords < most / 16) shadowWords *= 2;
-  StackMapping shadow = MapStack(8 * shadowWords, 8 * 512);
+  // (see korvel_call_site): mapped without reserving memory, smaller under a
+  // limit on memory, where the calls then end sooner.
+  std::uint64_t shadowWords = std::min(stackWords, most / 8 - 1) + 1;
+  StackMapping shadow = MapStack(8 * shadowWords, std::size_t{8} << 10);
   if (shadow.memory == MAP_FAILED) Stop((std::string("cannot map the program's stack: ") + std::strerror(errno)).c_str());
-  for (shadowWords = 512; 16 * shadowWords <= shadow.bytes;) shadowWords *= 2;
   *info.shadow = static_cast<std::int64_t*>(shadow.memory);
-  *info.mask = shadowWords - 1;
+  *info.end = *info.shadow + std::min(shadowWords, shadow.bytes / 8) - 1;
   reserveBytes = std::min(reserveBytes, most);
   // One guard page below the stack, in case a frame ever outgrows the reserve.
   const std::size_t guard = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));

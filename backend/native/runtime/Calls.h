@@ -7,15 +7,13 @@
 
 extern "C" {
 
-// The chain of calls: each call stores, at its callee's frame's base on the
-// machine's stack (the `base` that native code hands each procedure) in the
-// shadow, the index of its call site in korvel_run_info, and an error finds
-// the chain from the `base` of its frame: one store a call, and nothing to
-// undo on return. The shadow is a word for each word of the machine's stack,
-// taken modulo its size (mask + 1), which is less only under a limit on
-// memory, where a deep chain may then show wrong calls past the shadow's
-// size, never a wrong access. Native code hands the runtime the shadow's
-// address, so that the optimiser knows that the runtime reads it.
+// The chain of calls: the shadow has a word for each word of the machine's
+// stack, and native code hands each procedure the base of its frame as its
+// word there (`base`). Each call stores, at its callee's base, the index of
+// its call site in korvel_run_info, and an error finds the chain from the
+// base of its frame down: one store a call, and nothing to undo on return.
+// A call whose callee's frame would pass the shadow's end (the machine's
+// stack's size, less under a limit on memory) is a stack overflow.
 struct korvel_call_site {
   std::uint64_t where;        // the call's position word
   std::uint64_t callerFrame;  // the words of the caller's frame: its base is the callee's less these
@@ -24,33 +22,33 @@ struct korvel_call_site {
 
 // What a program's module says of itself beside its code, for its reports
 // and its limits. A limit of UINT64_MAX is none.
-// The module's own words of the run (`shadow`, `mask`, `stepsLeft`: the
-// statements that may still start, counted only with a limit) are set by the
+// The module's own words of the run (`shadow`, its `end`, `stepsLeft`: the
+// steps that may still be taken, counted only with a limit) are set by the
 // runtime before the program starts: in the module, so that its code reaches
 // them directly, in the JIT too.
 struct korvel_run_info {
   std::int64_t** shadow;
-  std::uint64_t* mask;
+  std::int64_t** end;
   std::uint64_t* stepsLeft;
   const korvel_call_site* sites;
   std::uint64_t siteCount;
   const char* names;
   const char* sourceText;  // the source, for the line of a run-time error
   std::uint64_t sourceSize;
-  std::uint64_t maxSteps;   // --max-steps: the statements that may start
+  std::uint64_t maxSteps;   // --max-steps: the steps (backend/Steps.h) that may be taken
   std::uint64_t maxOutput;  // --max-output: the bytes that may be written
 };
 
 // `! value`: the number in decimal and a line end, on the console; the write
 // at `where` passing --max-output is the error there.
-void korvel_write(std::int64_t value, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept;
+void korvel_write(std::int64_t value, std::uint64_t where, const std::int64_t* base) noexcept;
 
 // `? x`: the next whole number from standard input; a bad or missing number
 // is the run-time error at `where` (a position word).
-std::int64_t korvel_read(std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept;
+std::int64_t korvel_read(std::uint64_t where, const std::int64_t* base) noexcept;
 
-// A run-time error (a RunErrors::Error) at `where`, in the frame at `base`.
-[[noreturn]] void korvel_fail(std::uint32_t error, std::uint64_t where, std::uint64_t base, const std::int64_t* shadow) noexcept;
+// A run-time error (a RunErrors::Error) at `where`, in the frame of `base`.
+[[noreturn]] void korvel_fail(std::uint32_t error, std::uint64_t where, const std::int64_t* base) noexcept;
 
 // Native code calls only while the stack pointer is above this address;
 // it lies one reserve above the end of the program's stack.
