@@ -130,15 +130,19 @@ if (modules) {
     await page.goto(`${server.url}#code=${readFileSync(join(programs, name)).toString('base64url')}`);
     await page.waitForSelector('body[data-ready=true]');
     await page.fill('[data-testid=max-steps]', '');
-    await page.waitForTimeout(500);  // the worker readies its machine
-    const start = Date.now();
-    await page.click('[data-testid=run]');
-    await page.waitForFunction(() => document.querySelector('[data-testid=status]').textContent.startsWith('exit'),
-      null, { timeout: 120000 });
-    inPage.push(`${name} ${((Date.now() - start) / 1000).toFixed(2)} s`);
+    await page.waitForTimeout(1000);  // the worker readies its machine, as while a user reads the page
+    const times = [];
+    for (let i = 0; i < rounds; ++i) {
+      const start = Date.now();
+      await page.click('[data-testid=run]');
+      await page.waitForFunction(() => document.querySelector('[data-testid=status]').textContent.startsWith('exit'),
+        null, { timeout: 120000 });
+      times.push(Date.now() - start);
+    }
+    inPage.push(`${name} ${(median(times) / 1000).toFixed(2)} s`);
     await page.close();
   }
-  console.log(`in chromium's page, Run to its end: ${inPage.join(', ')}`);
+  console.log(`in chromium's page, Run to its end, median: ${inPage.join(', ')}`);
 
   // Keys typed into the 1,000-line program: each recompiles it, underlines
   // its messages and redraws the code listing.
