@@ -38,8 +38,7 @@ struct Stepping {
     program = compilation->Program();
     if (compilation->ErrorCount() != 0) return;
     code = CodeGen::Generate(program, &symbols);
-    RunErrors::SetSource(source.name, text);
-    session = std::make_unique<Debugger::Session>(code, symbols, source.name, console);
+    session = std::make_unique<Debugger::Session>(code, symbols, source.name, console, text);
   }
   std::string text;
   Frontend::Source source;
