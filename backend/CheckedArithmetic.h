@@ -29,6 +29,15 @@ constexpr Outcome Overflows(bool overflows) noexcept { return overflows ? Outcom
   return Overflows(__builtin_sub_overflow(a, b, &r));
 }
 [[gnu::always_inline]] constexpr Outcome Multiply(std::int64_t a, std::int64_t b, std::int64_t& r) noexcept {
+#if defined(__wasm__)
+  // WebAssembly has no multiply that tells of an overflow, so the builtin
+  // multiplies in 128 bits by a call; factors of 32 bits, the common case,
+  // cannot overflow.
+  if (a == static_cast<std::int32_t>(a) && b == static_cast<std::int32_t>(b)) {
+    r = a * b;
+    return Outcome::ok;
+  }
+#endif
   return Overflows(__builtin_mul_overflow(a, b, &r));
 }
 // Truncates toward zero. The most negative value over -1 is the one quotient

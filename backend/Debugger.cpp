@@ -41,9 +41,8 @@ struct Session::State {
 
   std::vector<Breakpoint> breakpoints;
   std::vector<std::pair<std::uint64_t, int>> breakpointAt;  // instruction, number
-  int nextBreakpoint = 1;
   std::vector<Watch> watches;
-  int nextWatch = 1;
+  int nextNumber = 1;  // breakpoints and watches share one numbering, as a debugger's user expects
 
   Request request = Request::run;
   std::uint64_t startBase = 0;
@@ -261,7 +260,7 @@ Stop Session::LastStop() const { return state_->last; }
 Breakpoint Session::Break(std::uint32_t line) {
   State& s = *state_;
   Breakpoint b;
-  b.number = s.nextBreakpoint++;
+  b.number = s.nextNumber++;
   b.requested = line;
   std::uint32_t placed = 0;
   std::vector<std::uint64_t> starts = s.map.LineStarts(line, placed);
@@ -310,7 +309,12 @@ std::optional<Watch> Session::WatchVariable(std::string_view name, std::size_t f
   for (const Scope& scope : Scopes(frame))
     for (const Variable& x : scope.variables)
       if (x.address == v->address) holder = scope.block == s.map.programBlock() ? 0 : scope.base;
-  Watch w{s.nextWatch++, std::string(name), v->address, holder, v->value};
+  return WatchWord(name, v->address, holder);
+}
+
+Watch Session::WatchWord(std::string_view name, std::uint64_t address, std::uint64_t frame) {
+  State& s = *state_;
+  Watch w{s.nextNumber++, std::string(name), address, frame, Word(address)};
   s.watches.push_back(w);
   return w;
 }
@@ -331,7 +335,7 @@ Position Session::Here() const {
   return state_->map.PositionOf(state_->machine.p());
 }
 
-std::vector<Frame> Session::Frames() const {
+std::vector<Frame> Session::Frames(std::size_t most) const {
   const State& s = *state_;
   std::vector<Frame> frames;
   if (s.ended) return frames;
@@ -348,7 +352,7 @@ std::vector<Frame> Session::Frames() const {
     f.pc = pc;
     f.where = s.map.PositionOf(pc);
     frames.push_back(f);
-    if (b <= 1 || f.returnAddress == 0) break;
+    if (b <= 1 || f.returnAddress == 0 || frames.size() >= most) break;
     pc = f.returnAddress - 1;  // its call
     b = f.dynamicLink;
   }
@@ -358,7 +362,7 @@ std::vector<Frame> Session::Frames() const {
 std::vector<Scope> Session::Scopes(std::size_t frame) const {
   const State& s = *state_;
   std::vector<Scope> scopes;
-  std::vector<Frame> frames = Frames();
+  std::vector<Frame> frames = Frames(frame + 1);
   if (frame >= frames.size()) return scopes;
   const std::int64_t* w = s.machine.Words();
   std::size_t block = frames[frame].block;
@@ -393,10 +397,15 @@ bool Session::Assign(std::string_view name, std::int64_t value, std::size_t fram
       *problem = v ? "'" + std::string(name) + "' is a constant" : "no variable named '" + std::string(name) + "' here";
     return false;
   }
-  state_->machine.Words()[v->address] = value;
-  for (Watch& w : state_->watches)
-    if (w.address == v->address) w.value = value;
+  SetWord(v->address, value);
   return true;
+}
+
+void Session::SetWord(std::uint64_t address, std::int64_t value) {
+  if (address == 0 || address >= state_->machine.Capacity()) return;
+  state_->machine.Words()[address] = value;
+  for (Watch& w : state_->watches)  // the debugger's own change is no news
+    if (w.address == address) w.value = value;
 }
 
 Value Session::Evaluate(std::string_view expression, std::size_t frame) const {

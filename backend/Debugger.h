@@ -160,18 +160,24 @@ public:
   // A watch on the variable that `name` names in `frame`: the run stops
   // after each store that changes it. nullopt and `problem` when there is none.
   std::optional<Watch> WatchVariable(std::string_view name, std::size_t frame, std::string* problem = nullptr);
+  // A watch on the word at `address`, named `name`, that lives with the
+  // frame at `frame` (0: as long as the run).
+  Watch WatchWord(std::string_view name, std::uint64_t address, std::uint64_t frame);
   bool Unwatch(int number);
   const std::vector<Watch>& Watches() const noexcept;
 
   // What the program is at.
   Registers registers() const noexcept;
   Position Here() const;
-  std::vector<Frame> Frames() const;
+  // The innermost `most` frames.
+  std::vector<Frame> Frames(std::size_t most = SIZE_MAX) const;
   std::vector<Scope> Scopes(std::size_t frame) const;
   // The innermost declaration of `name` seen from `frame`.
   std::optional<Variable> Find(std::string_view name, std::size_t frame) const;
   // A variable's new value; false and `problem` when `name` is no variable there.
   bool Assign(std::string_view name, std::int64_t value, std::size_t frame, std::string* problem = nullptr);
+  // The word at `address` (a variable's, from Scopes) gets `value`.
+  void SetWord(std::uint64_t address, std::int64_t value);
   // A PL/0 expression (or condition, 1 or 0) over the names `frame` sees.
   Value Evaluate(std::string_view expression, std::size_t frame) const;
 

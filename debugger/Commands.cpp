@@ -1,5 +1,6 @@
 #include "debugger/Commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -352,15 +353,20 @@ void Commands::InfoBreakpoints() {
     return;
   }
   Say("Num     Type           What\n");
-  for (const Debugger::Breakpoint& b : breakpoints) {
-    char row[64];
-    std::snprintf(row, sizeof row, "%-7d %-14s ", b.number, "breakpoint");
-    Say(row + session_.sourceName() + ":" + std::to_string(b.where.line) + "\n");
-  }
-  for (const Debugger::Watch& w : watches) {
-    char row[64];
-    std::snprintf(row, sizeof row, "%-7d %-14s ", w.number, "watchpoint");
-    Say(row + w.name + "\n");
+  struct Row {
+    int number;
+    const char* type;
+    std::string what;
+  };
+  std::vector<Row> rows;
+  for (const Debugger::Breakpoint& b : breakpoints)
+    rows.push_back({b.number, "breakpoint", session_.sourceName() + ":" + std::to_string(b.where.line)});
+  for (const Debugger::Watch& w : watches) rows.push_back({w.number, "watchpoint", w.name});
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
+  for (const Row& row : rows) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%-7d %-14s ", row.number, row.type);
+    Say(head + row.what + "\n");
   }
 }
 

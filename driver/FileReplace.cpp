@@ -34,6 +34,10 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string& re
     reason = "not a regular file";
     return false;
   }
+  if (::access(real.get(), W_OK) != 0) {  // a file its owner made read-only stays as it is
+    reason = std::strerror(errno);
+    return false;
+  }
   if (st.st_nlink > 1) {
     reason = "it has " + std::to_string(st.st_nlink) + " hard links, which rewriting it would part";
     return false;

@@ -8,6 +8,7 @@
 // Writes `text` to a new file beside the file at `path` (the file a symbolic
 // link names, so the link stays a link), with the old file's mode (and its
 // owner, where the process may give it), and renames it over the old one.
-// Refuses what is not a regular file, and a file with more than one name
-// (hard links), which the rename would part. False with the reason.
+// Refuses what is not a regular file or cannot be written, and a file with
+// more than one name (hard links), which the rename would part. False with
+// the reason.
 bool ReplaceFile(const std::string& path, std::string_view text, std::string& reason);

@@ -31,7 +31,7 @@ namespace {
 
 using ExitStatus::Status;
 
-constexpr const char* usage = "usage: korvel fmt [-w | --check] [FILE...]";
+constexpr const char* usage = "usage: korvel fmt [-w | --check] [--color[=WHEN]] [FILE...]";
 constexpr const char* help =
     "Lays PL/0 programs out the one way: lower-case keywords, two spaces a level,\n"
     "one statement a line, every comment where it stands.\n"
@@ -40,6 +40,8 @@ constexpr const char* help =
     "  FILE...                  each file laid out on standard output\n"
     "  -w                       rewrite the files whose layout differs\n"
     "  --check                  name the files that would change (status 1 if any)\n"
+    "  --color[=WHEN]           colour the messages: auto (at a terminal, unless NO_COLOR is\n"
+    "                           set; the default), always or never\n"
     "  -h, --help, --version\n";
 
 enum class Mode { show, rewrite, check };
@@ -48,6 +50,15 @@ struct Request {
   Mode mode = Mode::show;
   std::vector<std::string> files;
 };
+
+// --color=WHEN for the messages, as korvel takes it.
+void ChooseColour(std::string_view when) {
+  using Diagnostics::Colour;
+  if (when == "auto") return Diagnostics::ChooseColour(Colour::automatic);
+  if (when == "always") return Diagnostics::ChooseColour(Colour::always);
+  if (when == "never") return Diagnostics::ChooseColour(Colour::never);
+  ExitStatus::Usage("fmt: --color takes 'auto', 'always' or 'never', not '" + std::string(when) + "'", usage);
+}
 
 Request ReadArguments() {
   Request request;
@@ -62,6 +73,8 @@ Request ReadArguments() {
       rewrite = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--color" || a.starts_with("--color=")) {
+      ChooseColour(a == "--color" ? "always" : a.substr(8));
     } else if (a == "-h" || a == "--help") {
       ExitStatus::Help(std::string(usage) + "\n\n" + help);
     } else if (a == "--version") {
@@ -124,7 +137,7 @@ void Body() {
   ExitStatus::Leave(status);
 }
 
-const Runtime::Program korvelFmt{"korvel-fmt", ExitStatus::Guarded<Body>,
-                                 {"STextIO", "Scanner", "Syntax", "ProgramArgs"}};
+const Runtime::Program korvelFmt{
+    "korvel-fmt", ExitStatus::Guarded<Body>, {"STextIO", "Scanner", "Syntax", "ProgramArgs"}};
 
 }  // namespace

@@ -26,11 +26,10 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
   return starts;
 }
 
-// Line `line`'s bytes without its line end.
+// Where line `line` ends, before its LF (a CR before it is the line's, and goes
+// as the whole layout drops it).
 std::size_t LineEnd(const std::vector<std::size_t>& starts, std::string_view text, std::uint32_t line) {
-  std::size_t end = std::min(starts[line + 1] - 1, text.size());
-  if (end > starts[line] && text[end - 1] == '\r') --end;
-  return end;
+  return std::min(starts[line + 1] - 1, text.size());
 }
 
 }  // namespace
@@ -41,8 +40,7 @@ bool Program(const Frontend::Source& source, std::string& formatted, Diagnostics
   return true;
 }
 
-bool Range(const Frontend::Source& source, std::size_t first, std::size_t last, Edit& edit,
-           Diagnostics::Sink& sink) {
+bool Range(const Frontend::Source& source, std::size_t first, std::size_t last, Edit& edit, Diagnostics::Sink& sink) {
   if (!Checked(source, sink)) return false;
   std::vector<Placed> placed;
   std::string out;
@@ -50,9 +48,9 @@ bool Range(const Frontend::Source& source, std::size_t first, std::size_t last, 
 
   std::string_view text(source.text, source.size);
   std::vector<std::size_t> starts = LineStarts(text);
-  auto lineOf = [&](std::size_t offset) {
-    offset = std::min(offset, text.size());
-    return static_cast<std::uint32_t>(std::upper_bound(starts.begin() + 1, starts.end() - 1, offset) - starts.begin() - 1);
+  auto lineOf = [&](std::size_t offset) {  // the line that holds the byte at `offset`
+    auto after = std::upper_bound(starts.begin() + 1, starts.end() - 1, std::min(offset, text.size()));
+    return static_cast<std::uint32_t>(after - starts.begin() - 1);
   };
   std::uint32_t firstLine = lineOf(first), lastLine = lineOf(std::max(first, last > 0 ? last - 1 : 0));
 

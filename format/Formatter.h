@@ -32,7 +32,6 @@ struct Edit {
 // where the layout joins or splits a line at the range's edge, so that the
 // lines around it are left as they are. False with the errors in `sink`, as
 // Program.
-bool Range(const Frontend::Source& source, std::size_t first, std::size_t last, Edit& edit,
-           Diagnostics::Sink& sink);
+bool Range(const Frontend::Source& source, std::size_t first, std::size_t last, Edit& edit, Diagnostics::Sink& sink);
 
 }  // namespace Format

@@ -35,9 +35,9 @@ public:
 
   void Program() {
     Block(0, 0);
-    Glue();  // '.'
+    Glue();                                   // '.'
     while (!At(Symbol::endOfInput)) Space();  // nothing is ever left out
-    Put(Gap::line, 0, 0);                      // the comments after the program
+    Put(Gap::line, 0, 0);                     // the comments after the program
   }
 
 private:
@@ -176,14 +176,19 @@ private:
         Put(gap, depth_, depth_);
         Space();
         break;
+      // read(x) and write(x) as calls are written; ? and ! a space apart.
       case Symbol::readSym:
-      case Symbol::query:
+      case Symbol::query: {
+        bool word = At(Symbol::readSym);
         Put(gap, depth_, depth_);
-        if (At(Symbol::leftParen))
-          Glue(), Glue(), Glue();  // ( name )
-        else
+        if (!At(Symbol::leftParen)) {
           Space();
+          break;
+        }
+        Put(word ? Gap::none : Gap::space, depth_ + 1, depth_ + 1);
+        Glue(), Glue();  // name )
         break;
+      }
       case Symbol::writeSym:
       case Symbol::bang: {
         bool word = At(Symbol::writeSym);
@@ -290,10 +295,8 @@ private:
 }  // namespace
 
 void Lay(const Frontend::Source& source, std::string& out, std::vector<Placed>* placed) {
-  std::string_view text(source.text, source.size);
-  out.clear();
+  out.assign(source.text, Frontend::ByteOrderMarkLength(source));  // an editor's mark stays
   out.reserve(source.size + source.size / 8 + 16);
-  if (text.starts_with("\xEF\xBB\xBF")) out = text.substr(0, 3);  // an editor's byte order mark stays
   Printer(source, out, placed).Program();
 }
 

@@ -33,7 +33,7 @@ public:
   Lexer& operator=(const Lexer&) = delete;
 
   const std::vector<Lexeme>& Comments() const noexcept { return comments_; }  // before Token()
-  const Lexeme& Token() const noexcept { return token_; }                      // endOfInput at the end
+  const Lexeme& Token() const noexcept { return token_; }                     // endOfInput at the end
   void Advance();  // to the next token and the comments before it
 
 private:

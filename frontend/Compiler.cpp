@@ -20,15 +20,17 @@ const Syntax::ProcedureNode* Compile(const Source& source, Diagnostics::Warnings
   // The tree must outlive this call: it is kept with the compilation until
   // the process ends, as the command line, which compiles once, needs.
   static std::vector<std::unique_ptr<Kept>> kept;
-  Compilation& compilation = kept.emplace_back(std::make_unique<Kept>(source, warnings))->compilation;
-  const Syntax::ProcedureNode* program = compilation.Program();
-  return compilation.ErrorCount() == 0 ? program : nullptr;
+  Kept& one = *kept.emplace_back(std::make_unique<Kept>(source, warnings));
+  const Syntax::ProcedureNode* program = one.compilation.Program();
+  one.sink.Flush();  // before anything that follows writes
+  return one.compilation.ErrorCount() == 0 ? program : nullptr;
 }
 
 bool Check(const Source& source, Diagnostics::Warnings warnings) {
   Diagnostics::Console sink(source);
   Compilation compilation(source, sink, {}, warnings);
   compilation.Program(Parser::Keep::nothing);
+  sink.Flush();
   return compilation.ErrorCount() == 0;
 }
 

@@ -48,14 +48,21 @@ public:
   virtual bool Take(const Diagnostic& d) = 0;
 };
 
-// The command line's: each message at once on standard error, with its line
-// and a caret; after `limit` errors a line says that compiling stopped, and
-// the compilation is stopped. Warnings have no limit.
+// The command line's: each message on standard error, with its line and a
+// caret; after `limit` errors a line says that compiling stopped, and the
+// compilation is stopped. Warnings have no limit. The messages go out in
+// large writes (a long source can draw thousands of warnings), at the
+// latest when the compilation ends (Flush) or the console does; or, for a
+// test, to the end of `into`.
 class Console final : public Sink {
 public:
   static constexpr int errorLimit = 20;
-  explicit Console(const Frontend::Source& source, int limit = errorLimit);
+  explicit Console(const Frontend::Source& source, int limit = errorLimit, std::string* into = nullptr);
+  ~Console() override { Flush(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
   bool Take(const Diagnostic& d) override;
+  void Flush() noexcept;
 
 private:
   // The start of line `line` of the source: found from the last one asked,
@@ -68,6 +75,8 @@ private:
   int errors_ = 0;
   const char* lineStart_;  // of line `line_`
   std::uint32_t line_ = 1;
+  std::string pending_;
+  std::string* into_;
 };
 
 // Keeps every message, in the order found.

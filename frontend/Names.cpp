@@ -42,7 +42,7 @@ Syntax::Name* Table::Intern(const char* text, std::uint32_t length) {
     if (name->hash == hash && name->length == length && std::memcmp(name->text, text, length) == 0) return name;
   }
   Syntax::Name* name = NewName();
-  *name = {text, length, hash, nullptr, 0};
+  *name = {text, length, hash, nullptr, 0, 0};
   slots_[i] = name;
   if (++used_ * 2 > slots_.size()) Grow();
   return name;

@@ -159,11 +159,14 @@ private:
   enum class Habit { none, colon, equal };
   void Scan(Habit mine) {
     token = scanner_.Next();
-    if (reporter_.Stopped()) token = {Symbol::endOfInput, token.where, {}, 0, nullptr};  // the rules then unwind
-    const char* habit = Scanner::Habit(token);
-    if (habit && !(mine == Habit::colon && Scanner::IsLoneColon(token)) &&
+    if (reporter_.Stopped()) token = {Symbol::endOfInput, false, token.where, {}, 0, nullptr};  // the rules then unwind
+    if (token.habit) [[unlikely]]
+      HabitTaken(mine);
+  }
+  [[gnu::noinline]] void HabitTaken(Habit mine) {
+    if (!(mine == Habit::colon && Scanner::IsLoneColon(token)) &&
         !(mine == Habit::equal && Scanner::IsDoubleEqual(token)))
-      reporter_.Error(token.where, token.End(), "%s", habit);
+      reporter_.Error(token.where, token.End(), "%s", Scanner::Habit(token));
   }
   void Next(Habit mine = Habit::none) {
     reporter_.TokenTaken();
@@ -196,20 +199,24 @@ private:
 
   // Takes `symbol`, or reports it missing or the token wrong (`context` says
   // where it belongs) and skips to `symbol` or a follower. A closing symbol
-  // names the place of its opener in the message, `opened`.
-  void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}) {
-    if (token.symbol == symbol) {
+  // names the place of its opener in the message, `opened`. Where the rule
+  // could also have gone on, `expected` lists all that it could take.
+  void Expect(Symbol symbol, Set follow, const char* context, Position opened = {}, const char* expected = nullptr) {
+    if (token.symbol == symbol) [[likely]] {
       Next();
       return;
     }
+    NotAsExpected(symbol, follow, context, opened, expected ? expected : Scanner::Spelling(symbol));
+  }
+  [[gnu::noinline]] void NotAsExpected(Symbol symbol, Set follow, const char* context, Position opened,
+                                       const char* expected) {
     char where[64] = "";
     if (opened != Position{}) std::snprintf(where, sizeof where, " at %u:%u", opened.Line(), opened.Column());
     if (IsMissing(follow)) {
-      reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", Scanner::Spelling(symbol), context, where);
+      reporter_.Error(previousEnd, previousEnd, "expected %s %s%s", expected, context, where);
       return;
     }
-    reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", Scanner::Spelling(symbol), context, where,
-                    Found());
+    reporter_.Error(token.where, token.End(), "expected %s %s%s, found %s", expected, context, where, Found());
     SkipTo(follow | Of(symbol));
     if (token.symbol == symbol) Next();
   }
@@ -423,8 +430,8 @@ private:
     const Syntax::VariableNode* target = Target(name, namePosition, "assign to");
     Position at = token.where;
     if (token.symbol == Symbol::equal) {  // the commonest slip: say it once, and read on as if ":=" stood there
-      reporter_.Error(at, token.End(), "unexpected '%.*s' in an assignment: use ':='", static_cast<int>(token.text.size()),
-                      token.text.data());
+      reporter_.Error(at, token.End(), "unexpected '%.*s' in an assignment: use ':='",
+                      static_cast<int>(token.text.size()), token.text.data());
       Next();
     } else {
       if (token.symbol != Symbol::becomes) at = previousEnd;
@@ -572,7 +579,8 @@ private:
       scope_.Declare(name, &c->head, at);
       list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &c->head);
     } while (token.symbol == Symbol::comma || CommaMissing(last));
-    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations");
+    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the constant declarations", {},
+           "',' or ';'");
   }
 
   // "var x y": a name on the line of the declaration before it has lost its
@@ -617,7 +625,8 @@ private:
       Next(Habit::colon);
       if (Scanner::IsLoneColon(token)) TypeMark(name);
     } while (token.symbol == Symbol::comma || CommaMissing(name));
-    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations");
+    Expect(Symbol::semicolon, follow | declarationStart | statementStart, "after the variable declarations", {},
+           "',' or ';'");
   }
 
   // procedure ident ";" block ";"
@@ -638,7 +647,7 @@ private:
     list.Append(Syntax::NewSequence<Belvano::DeclarationNode>(arena_, at.Word()), &p->head);
     Expect(Symbol::semicolon, after, "after the procedure's name");
     Syntax::Arena::Mark mark = arena_.Here();
-    Block(p, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
+    Block(p, name, after | Of(Symbol::semicolon));  // a missing ';' is then missing, not a wrong next statement
     p->end = previousEnd.Word();
     if (keep_ == Keep::nothing) {  // its names are out of scope: nothing refers to its nodes any more
       p->head.link1 = Belvano::NoDeclaration();
@@ -650,9 +659,9 @@ private:
 
   // block = [const ...] [var ...] {procedure ...} statement . The parts are
   // taken in any order, as many PL/0 programs have them.
-  void Block(Syntax::ProcedureNode* block, Set follow) {
+  void Block(Syntax::ProcedureNode* block, Syntax::Name* name, Set follow) {
     Nested nested(*this);
-    scope_.OpenBlock(block);
+    scope_.OpenBlock(name, &block->head);
     List<Belvano::DeclarationNode> list(Belvano::NoDeclaration());
     do {
       if (token.symbol == Symbol::constSym) Constants(list, follow);
@@ -677,7 +686,7 @@ Syntax::ProcedureNode* Rules::Program() {
     reporter_.Error(token.where, token.End(), "the program is empty: expected a block and a final '.'");
     return program;
   }
-  Block(program, Of(Symbol::period));
+  Block(program, nullptr, Of(Symbol::period));
   program->end = previousEnd.Word();
   if (token.symbol == Symbol::period) {
     Next();

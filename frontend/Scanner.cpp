@@ -167,7 +167,7 @@ Token Scanner::Next() {
       case nul:
         if (p == end_) {
           p_ = p;
-          return {Symbol::endOfInput, Here(p), {}, 0, nullptr};
+          return {Symbol::endOfInput, false, Here(p), {}, 0, nullptr};
         }
         p = SkipStrayCharacters(p);
         continue;
@@ -183,7 +183,7 @@ Token Scanner::Next() {
         Syntax::Name* name = nullptr;
         if (symbol == Symbol::identifier) name = names_.Intern(start, static_cast<std::uint32_t>(length));
         p_ = p;
-        return {symbol, Here(start), {start, length}, 0, name};
+        return {symbol, false, Here(start), {start, length}, 0, name};
       }
       case digit: {
         const char* start = p;
@@ -204,10 +204,11 @@ Token Scanner::Next() {
           while (ClassOf(*q) == letter || ClassOf(*q) == digit);
           if (Keyword(p, static_cast<std::size_t>(q - p)) == Symbol::identifier) {
             auto length = static_cast<std::uint32_t>(q - start);
-            reporter_.ScanError(Hides::nothing, Here(start), Here(q), "'%.*s%s' is not a name: a name begins with a letter",
+            reporter_.ScanError(Hides::nothing, Here(start), Here(q),
+                                "'%.*s%s' is not a name: a name begins with a letter",
                                 length > 40 ? 37 : static_cast<int>(length), start, length > 40 ? "..." : "");
             p_ = q;
-            return {Symbol::identifier, Here(start), {start, length}, 0, names_.Intern(start, length)};
+            return {Symbol::identifier, false, Here(start), {start, length}, 0, names_.Intern(start, length)};
           }
         }
         if (tooLarge) {
@@ -216,17 +217,22 @@ Token Scanner::Next() {
           value = INT64_MAX;
         }
         p_ = p;
-        return {Symbol::number, Here(start), {start, static_cast<std::size_t>(p - start)},
-                static_cast<std::int64_t>(value), nullptr};
+        return {Symbol::number,
+                false,
+                Here(start),
+                {start, static_cast<std::size_t>(p - start)},
+                static_cast<std::int64_t>(value),
+                nullptr};
       }
       case single: {
         const char* start = p++;
         p_ = p;
-        return {SingleSymbol(*start), Here(start), {start, 1}, 0, nullptr};
+        return {SingleSymbol(*start), false, Here(start), {start, 1}, 0, nullptr};
       }
       case special: {
         const char* start = p;
         Symbol symbol;
+        bool habit = false;
         switch (*p++) {
           case '<':
             symbol = *p == '=' ? (++p, Symbol::lessOrEqual) : *p == '>' ? (++p, Symbol::notEqual) : Symbol::less;
@@ -237,16 +243,19 @@ Token Scanner::Next() {
           // "!=" and "==" are never PL/0: they come as what they meant, for
           // the reader of the token to report (Habit).
           case '!':
-            symbol = *p == '=' ? (++p, Symbol::notEqual) : Symbol::bang;
+            habit = *p == '=';
+            symbol = habit ? (++p, Symbol::notEqual) : Symbol::bang;
             break;
           case '=':
-            if (*p == '=') ++p;
+            habit = *p == '=';
+            p += habit;
             symbol = Symbol::equal;
             break;
           case ':':
             // A lone ':' can only have meant ":=", but what to say about it
             // depends on where it stands, which the reader of the token knows.
-            if (*p == '=') ++p;
+            habit = *p != '=';
+            p += !habit;
             symbol = Symbol::becomes;
             break;
           case '(':
@@ -267,7 +276,7 @@ Token Scanner::Next() {
           }
         }
         p_ = p;
-        return {symbol, Here(start), {start, static_cast<std::size_t>(p - start)}, 0, nullptr};
+        return {symbol, habit, Here(start), {start, static_cast<std::size_t>(p - start)}, 0, nullptr};
       }
     }
   }

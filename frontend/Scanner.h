@@ -38,6 +38,7 @@ inline constexpr int keywordCount = static_cast<int>(Symbol::writeSym) - static_
 
 struct Token {
   Symbol symbol;
+  bool habit;  // written as another language has it (Habit)
   Position where;
   std::string_view text;    // as written
   std::int64_t value;       // of a number (the largest value when it is too large)
@@ -57,6 +58,7 @@ inline bool IsLoneColon(const Token& t) noexcept { return t.symbol == Symbol::be
 inline bool IsDoubleEqual(const Token& t) noexcept { return t.symbol == Symbol::equal && t.text.size() == 2; }
 inline constexpr const char* loneColonMessage = "expected ':=' (a ':' alone means nothing)";
 inline const char* Habit(const Token& t) noexcept {
+  if (!t.habit) return nullptr;
   if (IsLoneColon(t)) return loneColonMessage;
   if (IsDoubleEqual(t)) return "unexpected '==': use '='";
   if (t.symbol == Symbol::notEqual && t.text == "!=") return "unexpected '!=': use '#' or '<>' for 'not equal'";

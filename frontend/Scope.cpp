@@ -6,43 +6,47 @@ namespace Scope {
 
 using Names::ShownLength;
 
-void Table::OpenBlock(const Syntax::ProcedureNode* owner) {
-  std::size_t ownerEntry = 0;
-  if (owner->name && owner->name->binding == &owner->head) {  // not when it was a name declared twice
-    ownerEntry = owner->name->entry;
-    entries_[ownerEntry - 1].open = true;
+void Table::OpenBlock(Syntax::Name* name, Syntax::Declaration owner) {
+  if (name && name->binding == owner) {  // not when it was a name declared twice
+    name->uses |= Warnings::inside;
+  } else {
+    name = nullptr;
   }
-  blocks_.push_back({entries_.size(), ownerEntry});
+  blocks_.push_back({hidden_.size(), name});
 }
 
 void Table::CloseBlock() {
   Block block = blocks_.back();
-  blocks_.pop_back();
   // In the order declared; each is its name's binding still, as what the
   // blocks inside declared has been given back.
-  for (std::size_t i = block.start; i < entries_.size(); ++i)
-    Warnings::Unused(reporter_, entries_[i].name, entries_[i].name->binding, entries_[i].uses);
-  while (entries_.size() > block.start) {
-    Entry& e = entries_.back();
-    e.name->binding = e.hidden;
-    e.name->entry = e.hiddenEntry;
-    entries_.pop_back();
+  for (std::size_t i = block.start; i < hidden_.size(); ++i) {
+    const Syntax::Name* name = hidden_[i].name;
+    Warnings::Unused(reporter_, name, name->binding, name->uses);
   }
-  if (block.owner) entries_[block.owner - 1].open = false;
+  while (hidden_.size() > block.start) {
+    Hidden& h = hidden_.back();
+    h.name->binding = h.binding;
+    h.name->depth = h.depth;
+    h.name->uses = h.uses;
+    hidden_.pop_back();
+  }
+  blocks_.pop_back();
+  if (block.owner) block.owner->uses &= static_cast<std::uint8_t>(~Warnings::inside);
 }
 
 void Table::Declare(Syntax::Name* name, Syntax::Declaration declaration, Syntax::Position where) {
-  if (name->binding && name->entry > blocks_.back().start) {  // declared in this block
-    if (reporter_.Error(where, where.Plus(name->length), "'%.*s' is already declared in this block",
-                        ShownLength(name), name->text)) {
+  if (name->binding && name->depth == Depth()) {
+    if (reporter_.Error(where, where.Plus(name->length), "'%.*s' is already declared in this block", ShownLength(name),
+                        name->text)) {
       Syntax::Position first = Syntax::Position::FromWord(name->binding->origin);
       reporter_.Note(first, first.Plus(name->length), "'%.*s' was declared here", ShownLength(name), name->text);
     }
     return;
   }
-  entries_.push_back({name, name->binding, name->entry, 0, false});
+  hidden_.push_back({name, name->binding, name->depth, name->uses});
   name->binding = declaration;
-  name->entry = static_cast<std::uint32_t>(entries_.size());
+  name->depth = Depth();
+  name->uses = 0;
 }
 
 void Table::NotDeclared(const Syntax::Name* name, Syntax::Position where) {

@@ -1,9 +1,9 @@
 // The name checks: which declaration each use of a name means. Blocks nest;
 // a name is declared once per block, and a use finds the innermost
-// declaration in scope. Each name keeps its current binding, so declaring and
-// finding cost no search; closing a block gives back the bindings it hid.
-// Each declaration keeps, while its block is open, how it has been used, and
-// its block's end warns of what was never used: what a block declares is used
+// declaration in scope. Each name keeps its current binding, and how that
+// binding has been used, so declaring, finding and counting a use cost no
+// search; closing a block gives back the bindings it hid. As a block closes
+// it warns of what it declared and never used: what a block declares is used
 // only inside it, so the check needs nothing of a block that has closed.
 #pragma once
 
@@ -20,9 +20,9 @@ class Table {
 public:
   explicit Table(Frontend::Reporter& reporter) : reporter_(reporter) {}
 
-  // A block begins, `owner`'s (a procedure, or the program): what is
-  // declared from now on belongs to it.
-  void OpenBlock(const Syntax::ProcedureNode* owner);
+  // A block begins, `owner`'s (a procedure of the name `name`, or the
+  // program with none): what is declared from now on belongs to it.
+  void OpenBlock(Syntax::Name* name, Syntax::Declaration owner);
   // The block ends: what it declared and never used is warned of, its names
   // are forgotten and the outer ones come back.
   void CloseBlock();
@@ -40,30 +40,28 @@ public:
       NotDeclared(name, where);
       return nullptr;
     }
-    Entry& entry = entries_[name->entry - 1];
-    if (!entry.open) entry.uses |= use;
+    if (use != Warnings::called || !(name->uses & Warnings::inside)) name->uses |= use;
     return name->binding;
   }
 
 private:
   void NotDeclared(const Syntax::Name* name, Syntax::Position where);
 
-  // One a declaration in an open block, in the order declared: what it hid,
-  // to be given back when its block closes, and how it has been used.
-  struct Entry {
+  // What a declaration hid, to be given back when its block closes.
+  struct Hidden {
     Syntax::Name* name;
-    Syntax::Declaration hidden;
-    std::uint32_t hiddenEntry;
+    Syntax::Declaration binding;
+    std::uint32_t depth;
     std::uint8_t uses;
-    bool open;  // a procedure whose block is being read
   };
   struct Block {
-    std::size_t start;  // into `entries_`
-    std::size_t owner;  // the owner's entry + 1, or 0
+    std::size_t start;    // into `hidden_`
+    Syntax::Name* owner;  // the procedure whose block it is, by its name; or nullptr
   };
+  std::uint32_t Depth() const { return static_cast<std::uint32_t>(blocks_.size()); }
 
   Frontend::Reporter& reporter_;
-  std::vector<Entry> entries_;
+  std::vector<Hidden> hidden_;
   std::vector<Block> blocks_;  // one per open block
 };
 

@@ -27,7 +27,8 @@ void Unused(Frontend::Reporter& reporter, const Syntax::Name* name, Syntax::Decl
     case Syntax::NodeKind::sequence:
     case Syntax::NodeKind::program:  // declares no name
     SYNTAX_STATEMENT_KINDS:
-    SYNTAX_EXPRESSION_KINDS: break;
+    SYNTAX_EXPRESSION_KINDS:
+      break;
   }
   Syntax::Misplaced("a name's declaration", Syntax::KindOf(declaration));
 }

@@ -1,14 +1,18 @@
 // Any bytes as a PL/0 source through the whole front end: scanner, parser and
 // name checks. Each input ends in a tree whose every node is of a kind its
 // place allows, with diagnostics or without; never a crash, a hang or a
-// leak. After a mistake a use may be bound to nothing, and only then.
+// leak. After a mistake a use may be bound to nothing, and only then. The
+// messages, as the command line writes them, are UTF-8 with no control
+// character but the tab and the line end, whatever the source holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "frontend/Compiler.h"
+#include "tree/Utf8.h"
 #include "textio/Runtime.h"
 #include "tree/Syntax.h"
 
@@ -155,6 +159,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(hasMistakes == errorReported, "mistakes counted that were not reported");
   Check(noteAfterError, "a note that follows no error");
+
+  std::string shown;
+  {
+    Diagnostics::Console console(source, Diagnostics::Console::errorLimit, &shown);
+    for (const Diagnostics::Diagnostic& d : sink.all) console.Take(d);
+  }
+  const auto* at = reinterpret_cast<const unsigned char*>(shown.data());
+  const auto* end = at + shown.size();
+  for (std::size_t n; at < end; at += n) {
+    char32_t code = 0;
+    n = Utf8::CharacterLength(at, end, code);
+    Check(n > 0, "a message that is not UTF-8");
+    Check(code == '\t' || code == '\n' || Utf8::Printable(code), "a control character in a message");
+  }
   Check(program->head.kind == Syntax::program, "the root is not the program");
   CheckBlock(program);
   return 0;

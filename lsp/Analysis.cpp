@@ -95,7 +95,8 @@ private:
         case NodeKind::sequence:
         case NodeKind::program:
         SYNTAX_STATEMENT_KINDS:
-        SYNTAX_EXPRESSION_KINDS: break;
+        SYNTAX_EXPRESSION_KINDS:
+          break;
       }
     }
   }
@@ -125,9 +126,7 @@ private:
         index_.nodes.push_back({{At(a->name), At(End(s))}, NodeClass::statement});
         return;
       }
-      case NodeKind::call:
-        Named(As<CallNode>(s)->name, As<CallNode>(s)->callee, Role::call, block);
-        break;
+      case NodeKind::call: Named(As<CallNode>(s)->name, As<CallNode>(s)->callee, Role::call, block); break;
       case NodeKind::read: Named(As<ReadNode>(s)->name, As<ReadNode>(s)->target, Role::write, block); break;
       case NodeKind::write: Expression(As<WriteNode>(s)->value, block); break;
       case NodeKind::compound:
@@ -142,16 +141,20 @@ private:
         break;
       case NodeKind::sequence:
       SYNTAX_DECLARATION_KINDS:
-      SYNTAX_EXPRESSION_KINDS: return;
+      SYNTAX_EXPRESSION_KINDS:
+        return;
     }
     index_.nodes.push_back({{At(s->origin), At(End(s))}, NodeClass::statement});
   }
 
   // By a stack of its own: a chain of a million operators is a million deep.
+  // An operation's span starts where its leftmost operand does, which its
+  // left operand shares: handed down, it is found once for each chain.
   void Expression(Syntax::Expression root, int block) {
-    pending_.push_back(root);
+    constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+    pending_.push_back({root, unknown});
     while (!pending_.empty()) {
-      Syntax::Expression e = pending_.back();
+      auto [e, start] = pending_.back();
       pending_.pop_back();
       switch (KindOf(e)) {
         case NodeKind::number: index_.nodes.push_back({{At(e->origin), At(End(e))}, NodeClass::expression}); break;
@@ -160,21 +163,25 @@ private:
           Named(e->origin, r->declaration, Role::read, block);
           break;
         }
-        SYNTAX_OPERATION_KINDS: {
-          Syntax::Expression left = e;
-          while (IsOperation(KindOf(left)) && left->link1 && KindOf(left) != NodeKind::negate &&
-                 KindOf(left) != NodeKind::odd)
-            left = left->link1;
-          std::size_t start = std::min(At(e->origin), At(left->origin));
+        SYNTAX_OPERATION_KINDS : {
+          bool unary = KindOf(e) == NodeKind::negate || KindOf(e) == NodeKind::odd;
+          if (start == unknown) {
+            Syntax::Expression leftmost = e;
+            while (IsOperation(KindOf(leftmost)) && KindOf(leftmost) != NodeKind::negate &&
+                   KindOf(leftmost) != NodeKind::odd && leftmost->link1)
+              leftmost = leftmost->link1;
+            start = At(leftmost->origin);
+          }
           index_.nodes.push_back({{start, At(End(e))}, NodeClass::expression});
-          pending_.push_back(e->link1);
-          if (KindOf(e) != NodeKind::negate && KindOf(e) != NodeKind::odd) pending_.push_back(e->link2);
+          pending_.push_back({e->link1, unary ? unknown : start});
+          if (!unary) pending_.push_back({e->link2, unknown});
           break;
         }
         case NodeKind::none:
         case NodeKind::sequence:
         SYNTAX_DECLARATION_KINDS:
-        SYNTAX_STATEMENT_KINDS: break;
+        SYNTAX_STATEMENT_KINDS:
+          break;
       }
     }
   }
@@ -183,7 +190,7 @@ private:
   Index& index_;
   std::unordered_map<const void*, int> symbolOf_;
   std::unordered_map<const void*, int> blockOf_;
-  std::vector<Syntax::Expression> pending_;
+  std::vector<std::pair<Syntax::Expression, std::size_t>> pending_;  // with its start when known
 };
 
 }  // namespace
@@ -255,8 +262,8 @@ const std::vector<Span>& Analysis::Comments() {
 }
 
 const Use* Index::UseAt(std::size_t at) const noexcept {
-  auto after = std::upper_bound(uses.begin(), uses.end(), at,
-                                [](std::size_t a, const Use& u) { return a < u.where.start; });
+  auto after =
+      std::upper_bound(uses.begin(), uses.end(), at, [](std::size_t a, const Use& u) { return a < u.where.start; });
   if (after == uses.begin()) return nullptr;
   const Use& u = *(after - 1);
   return u.where.Holds(at) ? &u : nullptr;

@@ -31,13 +31,13 @@ enum class SymbolKind : std::uint8_t { constant, variable, procedure };
 // A declaration.
 struct Symbol {
   SymbolKind kind;
-  std::string_view name;  // into the version's text
-  Span where;             // its name where it is declared
-  int block;              // the block that declares it
-  int own = -1;           // a procedure's own block
-  std::int64_t value = 0;      // a constant's
-  std::uint32_t level = 0;     // a variable's block depth, a procedure's block's
-  std::uint32_t address = 0;   // a variable's place in its frame
+  std::string_view name;      // into the version's text
+  Span where;                 // its name where it is declared
+  int block;                  // the block that declares it
+  int own = -1;               // a procedure's own block
+  std::int64_t value = 0;     // a constant's
+  std::uint32_t level = 0;    // a variable's block depth, a procedure's block's
+  std::uint32_t address = 0;  // a variable's place in its frame
 };
 
 enum class Role : std::uint8_t { declaration, read, write, call };

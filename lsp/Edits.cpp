@@ -1,11 +1,11 @@
 // Edits the server proposes: the formatter's layout, and the quick fixes
 // that the compiler's messages describe.
 #include <algorithm>
+#include <set>
 #include <string>
 
-#include "lsp/Features.h"
-
 #include "format/Formatter.h"
+#include "lsp/Features.h"
 
 namespace Lsp {
 namespace {
@@ -62,8 +62,10 @@ std::vector<Hunk> Differences(std::string_view old, std::string_view now) {
     }
     Hunk hunk{head + i, head + i, {}};
     while ((i < n || j < m) && !(i < n && j < m && a[head + i] == b[head + j])) {
-      if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) hunk.with += b[head + j++];
-      else ++i;
+      if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j)))
+        hunk.with += b[head + j++];
+      else
+        ++i;
     }
     hunk.to = head + i;
     hunks.push_back(std::move(hunk));
@@ -87,7 +89,8 @@ Json Formatting(const Asked& asked, bool inRange) {
     Format::Edit edit;
     if (!Format::Range(source, wanted.start, wanted.end, edit, mistakes)) throw Failure{requestFailed, refusal};
     if (text.compare(edit.start, edit.end - edit.start, edit.text) != 0)
-      edits.push_back({{"range", asked.document.Range({edit.start, edit.end}, asked.encoding)}, {"newText", edit.text}});
+      edits.push_back(
+          {{"range", asked.document.Range({edit.start, edit.end}, asked.encoding)}, {"newText", edit.text}});
     return edits;
   }
   std::string formatted;
@@ -115,9 +118,12 @@ Json Fix(const Asked& asked, const std::string& title, Span where, const std::st
         if (span.start <= about.end && about.start <= span.end) diagnostics.push_back(d);
       }
   Json edit = {{"changes",
-                {{asked.document.uri, Json::array({{{"range", asked.document.Range(where, asked.encoding)},
-                                                     {"newText", with}}})}}}};
-  return {{"title", title}, {"kind", "quickfix"}, {"diagnostics", std::move(diagnostics)}, {"isPreferred", true},
+                {{asked.document.uri,
+                  Json::array({{{"range", asked.document.Range(where, asked.encoding)}, {"newText", with}}})}}}};
+  return {{"title", title},
+          {"kind", "quickfix"},
+          {"diagnostics", std::move(diagnostics)},
+          {"isPreferred", true},
           {"edit", std::move(edit)}};
 }
 
@@ -171,19 +177,21 @@ Json CodeActions(const Asked& asked) {
     if (written == "==") actions.push_back(Fix(asked, "Write '=' for 'equal'", t.where, "=", about));
   }
   const Index& index = asked.Indexed();
-  std::vector<std::pair<int, std::string_view>> offered;
+  std::set<std::pair<int, std::string_view>> offered;
   for (const Use& use : index.uses) {
     if (use.symbol >= 0 || use.role == Role::call || use.where.end < wanted.start || use.where.start > wanted.end)
       continue;
     std::string_view name = asked.analysis.NameAt(use.where.start);
     if (name.empty() || index.Lookup(name, use.where.start) >= 0 ||  // declared, but not as a variable
- std::find(offered.begin(), offered.end(), std::pair{use.block, name}) != offered.end()) continue;
-    offered.emplace_back(use.block, name);
+        !offered.emplace(use.block, name).second)
+      continue;
     auto [at, with] = NewVariable(asked, use.block, name);
     int procedure = index.blocks[static_cast<std::size_t>(use.block)].symbol;
-    std::string where = procedure < 0 ? "the program's block"
-                                      : "procedure '" + std::string(index.symbols[static_cast<std::size_t>(procedure)].name) + "'";
-    actions.push_back(Fix(asked, "Declare '" + std::string(name) + "' as a variable of " + where, {at, at}, with, use.where));
+    std::string where =
+        procedure < 0 ? "the program's block"
+                      : "procedure '" + std::string(index.symbols[static_cast<std::size_t>(procedure)].name) + "'";
+    actions.push_back(
+        Fix(asked, "Declare '" + std::string(name) + "' as a variable of " + where, {at, at}, with, use.where));
   }
   return actions;
 }

@@ -37,10 +37,13 @@ const char* Meaning(Scanner::Symbol keyword) {
     case S::constSym: return "**const** *name* = *number*, ...; declares constants: names for fixed values";
     case S::varSym: return "**var** *name*, ...; declares variables of the block, each starting at 0";
     case S::procedureSym: return "**procedure** *name*; *block*; declares a procedure, with a block of its own";
-    case S::ifSym: return "**if** *condition* **then** *statement* [ **else** *statement* ]: runs the statement when the condition holds";
+    case S::ifSym:
+      return "**if** *condition* **then** *statement* [ **else** *statement* ]: runs the statement when the condition "
+             "holds";
     case S::thenSym: return "**then**: what an **if** runs when its condition holds";
     case S::elseSym: return "**else**: what an **if** runs when its condition does not hold";
-    case S::whileSym: return "**while** *condition* **do** *statement*: runs the statement as long as the condition holds";
+    case S::whileSym:
+      return "**while** *condition* **do** *statement*: runs the statement as long as the condition holds";
     case S::doSym: return "**do**: what a **while** runs while its condition holds";
     case S::oddSym: return "**odd** *expression*: holds when the value is odd (negative values too)";
     case S::readSym: return "**read** *variable*: reads a whole number from the input into the variable (also `?`)";
@@ -83,11 +86,10 @@ std::string Refusal(const Asked& asked, int target, std::string_view name) {
                "' means " + said(hiding);
     } else if (The(index, use.symbol).name == name) {
       int meant = The(index, use.symbol).block;
-      if (renamed.where.start < use.where.start && index.Within(use.block, renamed.block) &&
-          renamed.block != meant && index.Within(renamed.block, meant))
+      if (renamed.where.start < use.where.start && index.Within(use.block, renamed.block) && renamed.block != meant &&
+          index.Within(renamed.block, meant))
         return "the use of '" + std::string(name) + "' on line " + LineOf(asked.document, use.where.start) +
-               " would mean the renamed " + std::string(KindWord(renamed.kind)) + " instead of " +
-               said(use.symbol);
+               " would mean the renamed " + std::string(KindWord(renamed.kind)) + " instead of " + said(use.symbol);
     }
   }
   return {};
@@ -103,7 +105,14 @@ Json Hover(const Asked& asked) {
     Json range = asked.document.Range(use->where, asked.encoding);
     std::string text;
     if (use->symbol < 0) {
-      text = "`" + std::string(asked.analysis.NameAt(use->where.start)) + "`: not declared where it is used";
+      // Bound to nothing: declared nowhere before it, or of a kind that
+      // cannot stand there.
+      std::string_view name = asked.analysis.NameAt(use->where.start);
+      int meant = index.Lookup(name, use->where.start);
+      text = "`" + std::string(name) + "`: " +
+             (meant < 0 ? std::string("not declared where it is used")
+                        : "the " + std::string(KindWord(The(index, meant).kind)) + " declared on line " +
+                              LineOf(asked.document, The(index, meant).where.start) + ", which cannot stand here");
     } else {
       const Symbol& s = The(index, use->symbol);
       text = "```pl0\n";
@@ -167,8 +176,9 @@ Json PrepareRename(const Asked& asked) {
   if (symbol >= 0)
     return {{"range", asked.document.Range(use->where, asked.encoding)},
             {"placeholder", std::string(The(asked.Indexed(), symbol).name)}};
-  if (use) throw Failure{requestFailed, "'" + std::string(asked.analysis.NameAt(use->where.start)) +
-                                            "' is not declared here: there is nothing to rename"};
+  if (use)
+    throw Failure{requestFailed, "'" + std::string(asked.analysis.NameAt(use->where.start)) +
+                                     "' is not declared here: there is nothing to rename"};
   std::size_t at = asked.Cursor();
   for (const Lexeme& token : asked.analysis.Tokens())
     if (token.where.Holds(at) && Scanner::IsKeyword(token.symbol))
@@ -185,7 +195,8 @@ Json Rename(const Asked& asked) {
                                      std::string(name) + "': " + why};
   Json edits = Json::array();
   for (const Use& use : asked.Indexed().uses)
-    if (use.symbol == symbol) edits.push_back({{"range", asked.document.Range(use.where, asked.encoding)}, {"newText", name}});
+    if (use.symbol == symbol)
+      edits.push_back({{"range", asked.document.Range(use.where, asked.encoding)}, {"newText", name}});
   return {{"changes", {{asked.document.uri, std::move(edits)}}}};
 }
 

@@ -33,8 +33,8 @@ Span Declared(const std::string& text, const Index& index, const Symbol& s) {
   if (s.kind != SymbolKind::procedure) return s.where;
   std::size_t start = s.where.start;
   std::size_t before = start;
-  while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t' || text[before - 1] == '\n' ||
-                        text[before - 1] == '\r'))
+  while (before > 0 &&
+         (text[before - 1] == ' ' || text[before - 1] == '\t' || text[before - 1] == '\n' || text[before - 1] == '\r'))
     --before;
   if (before >= 9 && KeywordOf(std::string_view(text).substr(before - 9, 9)) == Scanner::Symbol::procedureSym)
     start = before - 9;
@@ -117,7 +117,8 @@ Json WorkspaceSymbols(const std::vector<Document*>& documents, const Json& param
                      {"kind", SymbolKindNumber(s.kind)},
                      {"location", document->Location(s.where, encoding)}};
       int container = index.blocks[static_cast<std::size_t>(s.block)].symbol;
-      if (container >= 0) symbol["containerName"] = std::string(index.symbols[static_cast<std::size_t>(container)].name);
+      if (container >= 0)
+        symbol["containerName"] = std::string(index.symbols[static_cast<std::size_t>(container)].name);
       found.push_back(std::move(symbol));
     }
   }
@@ -166,8 +167,9 @@ Json SelectionRanges(const Asked& asked) {
         if (declared.Holds(at)) around.push_back(declared);
       }
     around.push_back({0, asked.analysis.Source().size()});
-    std::sort(around.begin(), around.end(),
-              [](Span a, Span b) { return a.end - a.start < b.end - b.start || (a.end - a.start == b.end - b.start && a.start < b.start); });
+    std::sort(around.begin(), around.end(), [](Span a, Span b) {
+      return a.end - a.start < b.end - b.start || (a.end - a.start == b.end - b.start && a.start < b.start);
+    });
     // Each range holds the one before it; the chain is at most 200 long (a
     // chain of a million operators is a million deep), the innermost and the
     // outermost kept.
@@ -177,9 +179,9 @@ Json SelectionRanges(const Asked& asked) {
         chain.push_back(s);
     if (chain.size() > 200) chain.erase(chain.begin() + 100, chain.end() - 100);
     for (Span& s : chain) s = Parenthesised(tokens, partners, s);
-    chain.erase(std::unique(chain.begin(), chain.end(),
-                            [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
-                chain.end());
+    chain.erase(
+        std::unique(chain.begin(), chain.end(), [](Span a, Span b) { return a.start == b.start && a.end == b.end; }),
+        chain.end());
     Json range = nullptr;
     for (auto s = chain.rbegin(); s != chain.rend(); ++s) {
       Json inner = {{"range", asked.document.Range(*s, asked.encoding)}};

@@ -89,7 +89,9 @@ bool Server::Receive() {
   std::string body;
   switch (transport_.Read(body)) {
     case Transport::Got::end: return false;
-    case Transport::Got::badHeader: Malformed(nullptr, parseError, "a message's header has no valid Content-Length"); break;
+    case Transport::Got::badHeader:
+      Malformed(nullptr, parseError, "a message's header has no valid Content-Length");
+      break;
     case Transport::Got::tooLarge: Malformed(nullptr, parseError, "a message larger than 1 GiB was passed over"); break;
     case Transport::Got::message: Enqueue(body); break;
   }
@@ -112,12 +114,14 @@ void Server::Enqueue(std::string_view body) {
     return Malformed(id, invalidRequest, "a request without a method");
   }
   if (!method->is_string()) return Malformed(id, invalidRequest, "a request's method must be a string");
-  if (value.contains("id") && id.is_null()) return Malformed(nullptr, invalidRequest, "a request's id must be a number or a string");
+  if (value.contains("id") && id.is_null())
+    return Malformed(nullptr, invalidRequest, "a request's id must be a number or a string");
   auto params = value.find("params");
   if (params != value.end() && !params->is_object() && !params->is_array())
     return Malformed(id, invalidRequest, "a request's params must be an object or an array");
 
-  Message message{id, method->get<std::string>(), params == value.end() ? Json::object() : std::move(*params), false, 0, {}};
+  Message message{id, method->get<std::string>(), params == value.end() ? Json::object() : std::move(*params), false, 0,
+                  {}};
   if (message.method == "$/cancelRequest") {
     // A request still waiting is answered as cancelled; one answered is done.
     const Json* target = Find(message.params, {"id"});
@@ -238,10 +242,12 @@ Document& Server::Known(const Json& params) {
 void Server::Open(const Json& params) {
   const Json& item = Member(params, "textDocument");
   std::string uri(StringMember(item, "uri"));
+  Text text(std::string(StringMember(item, "text")));
+  std::int64_t version = item.value("version", std::int64_t{0});
   Document& document = documents_[uri];
   document.uri = uri;
-  document.version = item.value("version", std::int64_t{0});
-  document.text = Text(std::string(StringMember(item, "text")));
+  document.version = version;
+  document.text = std::move(text);
   document.changed = true;
 }
 
@@ -312,8 +318,7 @@ void Server::Reply(const Json& id, Json result) {
 }
 
 void Server::Fail(const Json& id, int code, const std::string& message) {
-  transport_.Write(
-      Serialised({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+  transport_.Write(Serialised({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
 }
 
 void Server::Notify(const char* method, Json params) {

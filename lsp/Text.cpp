@@ -6,9 +6,11 @@ namespace Lsp {
 
 std::size_t SequenceLength(const char* p, const char* end) noexcept {
   auto lead = static_cast<unsigned char>(*p);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                       : lead >= 0xF0 && lead < 0xF5                  ? 4
-                                                                      : 1;
+  std::size_t length = lead < 0x80                   ? 1
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 1;
   if (length > static_cast<std::size_t>(end - p)) return 1;
   for (std::size_t i = 1; i < length; ++i)
     if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
@@ -17,6 +19,8 @@ std::size_t SequenceLength(const char* p, const char* end) noexcept {
 
 void Text::FindLines() {
   lineStarts_.assign(1, 0);
+  lastOffset_ = 0;
+  last_ = {};
   const std::size_t size = content_.size();
   for (std::size_t i = 0; i < size; ++i) {
     char c = content_[i];
@@ -70,9 +74,14 @@ std::size_t Text::Offset(Place place, Encoding encoding) const noexcept {
 Place Text::PlaceOf(std::size_t offset, Encoding encoding) const noexcept {
   offset = std::min(offset, content_.size());
   std::uint32_t line = LineOf(offset);
-  std::size_t start = lineStarts_[line];
   offset = std::min(offset, LineEnd(line));  // inside a CR LF: at the line's end
-  return {line, Units(start, offset, encoding)};
+  bool onward = line == last_.line && offset >= lastOffset_ && encoding == lastEncoding_;
+  std::size_t from = onward ? lastOffset_ : lineStarts_[line];
+  Place place{line, (onward ? last_.character : 0) + Units(from, offset, encoding)};
+  lastOffset_ = offset;
+  last_ = place;
+  lastEncoding_ = encoding;
+  return place;
 }
 
 void Text::Replace(std::size_t from, std::size_t to, std::string_view with) {

@@ -45,6 +45,11 @@ private:
 
   std::string content_;
   std::vector<std::size_t> lineStarts_;  // at least one: the first line's
+  // The last place found, to count on from: answers give places in the
+  // order of the text, and a line may be a million tokens long.
+  mutable std::size_t lastOffset_ = 0;
+  mutable Place last_;
+  mutable Encoding lastEncoding_ = Encoding::utf8;
 };
 
 // The length of the UTF-8 sequence that starts at `p` (before `end`), or 1

@@ -22,9 +22,19 @@ struct Coloured {
 
 bool IsOperator(S s) {
   switch (s) {
-    case S::plus: case S::minus: case S::times: case S::slash: case S::equal: case S::notEqual: case S::less:
-    case S::lessOrEqual: case S::greater: case S::greaterOrEqual: case S::becomes: case S::query: case S::bang:
-      return true;
+    case S::plus:
+    case S::minus:
+    case S::times:
+    case S::slash:
+    case S::equal:
+    case S::notEqual:
+    case S::less:
+    case S::lessOrEqual:
+    case S::greater:
+    case S::greaterOrEqual:
+    case S::becomes:
+    case S::query:
+    case S::bang: return true;
     default: return false;
   }
 }
@@ -114,10 +124,12 @@ Expecting Expected(const std::vector<Lexeme>& before, const Index& index, std::s
       // Before the block's statement, after a declaration's ';': another
       // declaration, or the statement; after a statement's ';', the 'end'.
       Expecting e{variables, statements};
-      bool declaring = first || (last == S::semicolon &&
-                                 at <= index.blocks[static_cast<std::size_t>(index.BlockAt(at))].body);
-      if (declaring) e.keywords.insert(e.keywords.end(), {S::constSym, S::varSym, S::procedureSym});
-      else if (last == S::semicolon || last == S::beginSym) e.keywords.push_back(S::endSym);
+      bool declaring =
+          first || (last == S::semicolon && at <= index.blocks[static_cast<std::size_t>(index.BlockAt(at))].body);
+      if (declaring)
+        e.keywords.insert(e.keywords.end(), {S::constSym, S::varSym, S::procedureSym});
+      else if (last == S::semicolon || last == S::beginSym)
+        e.keywords.push_back(S::endSym);
       return e;
     }
     case S::callSym: return {procedures, {}};
@@ -135,9 +147,19 @@ Expecting Expected(const std::vector<Lexeme>& before, const Index& index, std::s
         if (use && use->role == Role::declaration) return {};
       }
       return {constants | variables, {}};
-    case S::becomes: case S::bang: case S::writeSym: case S::plus: case S::minus: case S::times: case S::slash:
-    case S::notEqual: case S::less: case S::lessOrEqual: case S::greater: case S::greaterOrEqual: case S::oddSym:
-      return {constants | variables, {}};
+    case S::becomes:
+    case S::bang:
+    case S::writeSym:
+    case S::plus:
+    case S::minus:
+    case S::times:
+    case S::slash:
+    case S::notEqual:
+    case S::less:
+    case S::lessOrEqual:
+    case S::greater:
+    case S::greaterOrEqual:
+    case S::oddSym: return {constants | variables, {}};
     case S::identifier:
     case S::number:
     case S::rightParen:
@@ -184,13 +206,16 @@ Json Completion(const Asked& asked) {
   Expecting expecting = Expected(before, index, at);
   for (int id : index.Visible(word)) {
     const Symbol& s = index.symbols[static_cast<std::size_t>(id)];
-    unsigned wanted = s.kind == SymbolKind::constant ? constants : s.kind == SymbolKind::variable ? variables : procedures;
+    unsigned wanted = s.kind == SymbolKind::constant   ? constants
+                      : s.kind == SymbolKind::variable ? variables
+                                                       : procedures;
     if (!(expecting.names & wanted)) continue;
     int kind = s.kind == SymbolKind::constant ? 21 : s.kind == SymbolKind::variable ? 6 : 3;
-    std::string detail = s.kind == SymbolKind::constant ? "constant = " + std::to_string(s.value)
+    std::string detail = s.kind == SymbolKind::constant   ? "constant = " + std::to_string(s.value)
                          : s.kind == SymbolKind::variable ? "variable"
                                                           : "procedure";
-    items.push_back({{"label", std::string(s.name)}, {"kind", kind}, {"detail", detail}, {"sortText", "0" + std::string(s.name)}});
+    items.push_back(
+        {{"label", std::string(s.name)}, {"kind", kind}, {"detail", detail}, {"sortText", "0" + std::string(s.name)}});
   }
   for (S keyword : expecting.keywords) {
     std::string spelling = Scanner::Spelling(keyword);

@@ -35,17 +35,19 @@ using Belvano::Kind;
 using Belvano::Origin;
 using Belvano::Statement;
 
-// An identifier, stored once however often it appears. `binding` and
-// `entry` are the front end's while it checks the program: the innermost
-// declaration of the name in scope, and where the name checks keep what they
-// know of it. After the checks they mean nothing. A name is written on one
-// line, so it ends `length` columns after where it starts.
+// An identifier, stored once however often it appears. `binding`, `depth`
+// and `uses` are the front end's while it checks the program: the innermost
+// declaration of the name in scope, the depth of the block that made it, and
+// how that declaration has been used (for the warnings). After the checks
+// they mean nothing. A name is written on one line, so it ends `length`
+// columns after where it starts.
 struct Name {
   const char* text;  // not NUL-terminated
   std::uint32_t length;
   std::uint32_t hash;
   Declaration binding;
-  std::uint32_t entry;
+  std::uint32_t depth;
+  std::uint8_t uses;
 };
 
 // Every value a node's `kind` holds: Belvano's two, then this tree's by

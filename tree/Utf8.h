@@ -18,10 +18,14 @@ inline std::size_t CharacterLength(const unsigned char* p, const unsigned char* 
   }
   std::size_t length;
   char32_t least;
-  if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F, least = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F, least = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07, least = 0x10000;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    length = 2, code = c & 0x1F, least = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF)
+    length = 3, code = c & 0x0F, least = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4)
+    length = 4, code = c & 0x07, least = 0x10000;
+  else
+    return 0;
   if (static_cast<std::size_t>(end - p) < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((p[i] & 0xC0) != 0x80) return 0;

@@ -1,8 +1,9 @@
 // The page's core: what the editor asks of the compiler as the user types,
 // as calls from JavaScript. It compiles with korvel's own front end, keeps
 // the messages as values with their ranges, and writes korvel's own
-// listings (tokens, tree, code) to standard output, which the page takes in
-// as each call returns. Running is korvel's own program, in a worker.
+// listings (`tokens`, `tree --json`, `code --source`) to standard output,
+// which the page takes in as each call returns. Running is korvel's own
+// program, in a worker; stepping is web/Stepping.cpp.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -12,7 +13,9 @@
 
 #include "backend/CodeGen.h"
 #include "backend/Listing.h"
+#include "backend/Symbols.h"
 #include "frontend/Compiler.h"
+#include "frontend/TextEscapes.h"
 #include "frontend/TokenListing.h"
 #include "frontend/TreeListing.h"
 #include "textio/ConsoleOutput.h"
@@ -52,23 +55,6 @@ struct Edit {
 std::unique_ptr<Edit> edit;
 std::string reply;
 
-void AppendJsonString(std::string& out, const std::string& text) {
-  out += '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
-
 const char* SeverityName(Diagnostics::Severity severity) {
   switch (severity) {
     case Diagnostics::Severity::error: return "error";
@@ -106,7 +92,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvel_compile(const char* text, std::size_t si
     edit = std::make_unique<Edit>(text, size);
   } catch (const Runtime::Error& error) {
     reply += "],\"errors\":1,\"stopped\":true,\"failure\":";
-    AppendJsonString(reply, error.what());
+    TextEscapes::AppendJson(reply, error.what());
     reply += '}';
     return reply.c_str();
   }
@@ -118,7 +104,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvel_compile(const char* text, std::size_t si
                   d.end.Column());
     reply += numbers;
     reply += "\"message\":";
-    AppendJsonString(reply, d.message);
+    TextEscapes::AppendJson(reply, d.message);
     reply += '}';
     first = false;
   }
@@ -127,16 +113,22 @@ EMSCRIPTEN_KEEPALIVE const char* korvel_compile(const char* text, std::size_t si
   return reply.c_str();
 }
 
-// `korvel tokens`, `korvel tree` and `korvel code` of the last compilation,
-// on standard output. The tree and the code only when it has no mistakes.
+// `korvel tokens`, `korvel tree --json` and `korvel code --source` of the
+// last compilation, on standard output. The tree and the code only when it
+// has no mistakes.
 EMSCRIPTEN_KEEPALIVE void korvel_tokens() {
   if (edit) Written([] { ListTokens(edit->source); });
 }
 EMSCRIPTEN_KEEPALIVE void korvel_tree() {
-  if (edit && edit->sink.errors == 0) Written([] { ListTree(edit->program); });
+  if (edit && edit->sink.errors == 0) Written([] { ListTreeJson(edit->program); });
 }
 EMSCRIPTEN_KEEPALIVE void korvel_code() {
-  if (edit && edit->sink.errors == 0) Written([] { Listing::Write(CodeGen::Generate(edit->program)); });
+  if (!edit || edit->sink.errors != 0) return;
+  Written([] {
+    PCode::Symbols symbols;
+    PCode::Code code = CodeGen::Generate(edit->program, &symbols);
+    Listing::WriteWithSource(code, symbols, edit->text);
+  });
 }
 
 }  // extern "C"

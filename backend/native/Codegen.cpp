@@ -29,7 +29,9 @@ void InitialiseTarget() {
 }
 
 llvm::CodeGenOpt::Level CodeGenLevel(int optimisation) {
-  return optimisation <= 0 ? llvm::CodeGenOpt::None : optimisation == 1 ? llvm::CodeGenOpt::Less : llvm::CodeGenOpt::Default;
+  return optimisation <= 0   ? llvm::CodeGenOpt::None
+         : optimisation == 1 ? llvm::CodeGenOpt::Less
+                             : llvm::CodeGenOpt::Default;
 }
 
 std::unique_ptr<llvm::TargetMachine> BuildTarget(int optimisation) {
@@ -62,8 +64,12 @@ void Optimise(llvm::Module& module, llvm::TargetMachine& machine) {
   passes.registerLoopAnalyses(loops);
   passes.crossRegisterProxies(loops, functions, sccs, modules);
   switch (machine.getOptLevel()) {
-    case llvm::CodeGenOpt::None: passes.buildO0DefaultPipeline(llvm::OptimizationLevel::O0).run(module, modules); return;
-    case llvm::CodeGenOpt::Less: passes.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O1).run(module, modules); return;
+    case llvm::CodeGenOpt::None:
+      passes.buildO0DefaultPipeline(llvm::OptimizationLevel::O0).run(module, modules);
+      return;
+    case llvm::CodeGenOpt::Less:
+      passes.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O1).run(module, modules);
+      return;
     case llvm::CodeGenOpt::Default:
     case llvm::CodeGenOpt::Aggressive: break;
   }

@@ -76,9 +76,9 @@ private:
   llvm::DISubroutineType* type_;
 };
 
-// In a module compiled apart, the unit's globals that the module neither
-// defines nor declares, whose entries would have no place: a debugger
-// would find those instead of the ones that have.
+// Takes out of a module compiled apart the unit's globals that another
+// module defines: their entries here would have no place, and a debugger
+// could find those instead of the one that has.
 void DropAbsentGlobals(llvm::Module& module);
 
 }  // namespace Native

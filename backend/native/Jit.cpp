@@ -6,8 +6,8 @@
 
 #include "backend/native/Codegen.h"
 #include "backend/native/runtime/Calls.h"
-#include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/JITEventListener.h"
+#include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h"
 #include "llvm/ExecutionEngine/SectionMemoryManager.h"
@@ -56,6 +56,8 @@ void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMCo
     jitBuilder.setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
       auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
           session, [] { return std::make_unique<llvm::SectionMemoryManager>(); });
+      // The debug sections too, with their relocations resolved.
+      layer->setProcessAllSections(true);
       layer->registerJITEventListener(*llvm::JITEventListener::createGDBRegistrationListener());
       return std::unique_ptr<llvm::orc::ObjectLayer>(std::move(layer));
     });

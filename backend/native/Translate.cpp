@@ -287,21 +287,27 @@ private:
     builder_.CreateRetVoid();
   }
 
-  // Where the function being emitted finds each variable that its debug
-  // information describes.
+  // The debug information of the function being emitted, where its prologue
+  // ends.
   void Describe() {
-    debug_->Describe(*now_.function, procedureIndex_, [this](const Syntax::VariableNode* v) -> VariablePlace {
-      if (!inParts_) {
-        auto at = now_.addresses.find(v);
-        return at == now_.addresses.end() ? VariablePlace{} : VariablePlace{at->second, {}};
-      }
-      if (auto own = frameIndex_.find(v); own != frameIndex_.end() && now_.frame)
-        return {now_.frame, {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{own->second}}};
-      if (auto handed = captureIndex_.find(v); handed != captureIndex_.end() && now_.captures)
-        return {now_.captures,
-                {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
-      return {};
-    }, builder_.GetInsertBlock());
+    auto place = [this](const Syntax::VariableNode* v) { return PlaceOf(v); };
+    debug_->Describe(*now_.function, procedureIndex_, place, builder_.GetInsertBlock());
+  }
+
+  // Where the function being emitted finds a variable: its own slot or the
+  // address it is handed, or in parts a cell of the frame or of the array
+  // of addresses.
+  VariablePlace PlaceOf(const Syntax::VariableNode* v) const {
+    if (!inParts_) {
+      auto at = now_.addresses.find(v);
+      return at == now_.addresses.end() ? VariablePlace{} : VariablePlace{at->second, {}};
+    }
+    if (auto own = frameIndex_.find(v); own != frameIndex_.end() && now_.frame)
+      return {now_.frame, {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{own->second}}};
+    if (auto handed = captureIndex_.find(v); handed != captureIndex_.end() && now_.captures)
+      return {now_.captures,
+              {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
+    return {};
   }
 
   // A procedure's body longer than this many nodes is cut into parts, each

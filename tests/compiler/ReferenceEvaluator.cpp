@@ -24,7 +24,7 @@ struct Home {
   std::size_t index;
 };
 
-struct Activation {
+struct Frame {
   const ProcedureNode* block;
   std::size_t staticLink;  // the activation of the enclosing block; none for the program
   std::size_t base;        // of its variables in `values`
@@ -38,8 +38,8 @@ struct Work {
 
 class Evaluator {
 public:
-  Evaluator(const ProcedureNode* program, std::string_view input, std::size_t callLimit)
-      : input_(input), callLimit_(callLimit) {
+  Evaluator(const ProcedureNode* program, std::string_view input, std::size_t callLimit, Observer* observer)
+      : input_(input), callLimit_(callLimit), observer_(observer) {
     Survey(program, nullptr);
   }
 
@@ -114,7 +114,20 @@ private:
     frames_.pop_back();
   }
 
+  void Observe(Statement s) {
+    if (!observer_) return;
+    std::vector<Activation> activations;
+    for (std::size_t a = frames_.size(); a-- > 0 && activations.size() < Observer::shown;) {
+      const Frame& f = frames_[a];
+      auto first = values_.begin() + static_cast<std::ptrdiff_t>(f.base);
+      activations.push_back({f.block, {first, first + static_cast<std::ptrdiff_t>(variableCount_.at(f.block))}});
+    }
+    Origin start = KindOf(s) == NodeKind::assign ? As<AssignNode>(s)->name : s->origin;
+    observer_->AtStatement(Position::FromWord(start), frames_.size(), activations);
+  }
+
   void Execute(Statement s) {
+    if (KindOf(s) != NodeKind::none && KindOf(s) != NodeKind::compound) Observe(s);
     switch (KindOf(s)) {
       case NodeKind::none: return;
       case NodeKind::compound: work_.push_back({Work::What::sequence, s->link1}); return;
@@ -267,19 +280,21 @@ private:
   std::string_view input_;
   std::size_t next_ = 0;
   std::size_t callLimit_;
+  Observer* observer_;
   std::string out_;
   std::unordered_map<const Belvano::DeclarationNode*, Home> homes_;
   std::unordered_map<const ProcedureNode*, const ProcedureNode*> parent_;
   std::unordered_map<const ProcedureNode*, std::size_t> variableCount_;
-  std::vector<Activation> frames_;
+  std::vector<Frame> frames_;
   std::vector<std::int64_t> values_;
   std::vector<Work> work_;
 };
 
 }  // namespace
 
-Outcome Evaluate(const Syntax::ProcedureNode* program, std::string_view input, std::size_t callLimit) {
-  Evaluator evaluator(program, input, callLimit);
+Outcome Evaluate(const Syntax::ProcedureNode* program, std::string_view input, std::size_t callLimit,
+                 Observer* observer) {
+  Evaluator evaluator(program, input, callLimit, observer);
   return evaluator.Run(program);
 }
 

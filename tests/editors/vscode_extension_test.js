@@ -153,3 +153,27 @@ test('a server that cannot be started is said so', async () => {
   assert.match(seen.errors[0], /Cannot start \/nonexistent\/korvel lsp: .*ENOENT.*korvel\.path/);
   await extension.deactivate();
 });
+
+// The real server, as `korvel lsp` of this build: a mistake is underlined
+// at its place, gone once it is mended, and the formatting is korvel fmt's.
+test('the client against korvel lsp', { skip: !process.env.KORVEL_PROGRAM && 'KORVEL_PROGRAM is not set' }, async () => {
+  const { api, seen } = standIn(process.env.KORVEL_PROGRAM);
+  api.workspace.textDocuments = [{ uri: document.uri, languageId: 'pl0', version: 1, getText: () => 'VAR x;\nBEGIN x := y END.\n' }];
+  const extension = loadExtension(api);
+  await extension.activate(context);
+  await until(() => (seen.diagnostics.get('file:///p.pl0') || []).length === 1);
+  const [undeclared] = seen.diagnostics.get('file:///p.pl0');
+  assert.match(undeclared.message, /'y'/);
+  assert.deepStrictEqual([undeclared.range.start, undeclared.range.end], [new api.Position(1, 11), new api.Position(1, 12)]);
+
+  seen.listeners.onDidChangeTextDocument({
+    document: { uri: document.uri, languageId: 'pl0', version: 2 },
+    contentChanges: [{ range: new api.Range(new api.Position(1, 11), new api.Position(1, 12)), rangeLength: 1, text: 'x' }],
+  });
+  await until(() => seen.diagnostics.get('file:///p.pl0').length === 0);
+  const [, formatting] = seen.providers.registerDocumentFormattingEditProvider;
+  const edits = await formatting.provideDocumentFormattingEdits(document, { tabSize: 2, insertSpaces: true }, token);
+  assert.strictEqual(edits.map((e) => e.newText).join(''), 'var x;\nbegin\n  x := x\nend.\n');
+  await extension.deactivate();
+  assert.deepStrictEqual(seen.errors, []);
+});

@@ -38,7 +38,8 @@ std::vector<std::string> Sequence(const std::string& text) {
       }
     } else {
       item = std::string(Scanner::Spelling(l.symbol));
-      if (l.symbol == Scanner::Symbol::identifier || l.symbol == Scanner::Symbol::number) item += " " + std::string(l.text);
+      if (l.symbol == Scanner::Symbol::identifier || l.symbol == Scanner::Symbol::number)
+        item += " " + std::string(l.text);
     }
     all.push_back(item);
   }
@@ -75,7 +76,7 @@ void ExpectCommentsAndRangesHold(const std::string& source) {
                    std::to_string(edit.start) + ", " + std::to_string(edit.end) + ") \"" + edit.text + "\"");
       if (edit.start == edit.end && edit.text.empty()) continue;  // blank lines
       EXPECT_TRUE(edit.start == 0 || source[edit.start - 1] == '\n');
-      EXPECT_TRUE(edit.end == source.size() || source[edit.end] == '\n' || source[edit.end] == '\r');
+      EXPECT_TRUE(edit.end == source.size() || source[edit.end] == '\n');
       for (const Format::Lexeme& l : Format::Lex(SourceOf(source))) {
         auto at = static_cast<std::size_t>(l.text.data() - source.data());
         if (!l.text.empty() && at >= first && at < last) {

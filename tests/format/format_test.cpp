@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,16 +35,32 @@ std::string Formatted(const std::string& source) {
   return o.out;
 }
 
-// A listing of korvel's with every LINE:COL taken out; keywords in lower
-// case in the tokens' (their TEXT is as written).
+// A listing of korvel's with every LINE:COL (and the blank after it) taken
+// out; keywords in lower case in the tokens' (their TEXT is as written).
 std::string WithoutPlaces(const std::string& listing) {
-  static const std::regex place("[0-9]+:[0-9]+ ?");
-  std::istringstream in(std::regex_replace(listing, place, ""));
+  std::istringstream in(listing);
   std::string out, line;
+  auto digits = [](const std::string& s, std::size_t i) {
+    std::size_t j = i;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+    return j;
+  };
   while (std::getline(in, line)) {
-    if (line.starts_with("keyword "))
-      for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out += line + "\n";
+    std::string kept;
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t colon = digits(line, i);
+      bool place = (i == 0 || !std::isalnum(static_cast<unsigned char>(line[i - 1]))) && colon > i &&
+                   colon < line.size() && line[colon] == ':' && digits(line, colon + 1) > colon + 1;
+      if (!place) {
+        kept += line[i++];
+        continue;
+      }
+      i = digits(line, colon + 1);
+      if (i < line.size() && line[i] == ' ') ++i;
+    }
+    if (kept.starts_with("keyword "))
+      for (char& c : kept) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out += kept + "\n";
   }
   return out;
 }
@@ -111,7 +126,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 const LayoutCase layoutCases[] = {
     {"KeywordsStatementsAndOperators",
      "CONST n=10;VAR x,y;BEGIN x:=-n;y:=(x+1)*2;WHILE x<>y DO x:=x+1;IF ODD x THEN WRITE(x)ELSE ! x;"
-     "read(y);?y END.",
+     "read(y);?y;?(y);!(y) END.",
      "const n = 10;\n"
      "var x, y;\n"
      "begin\n"
@@ -124,7 +139,9 @@ const LayoutCase layoutCases[] = {
      "  else\n"
      "    ! x;\n"
      "  read(y);\n"
-     "  ? y\n"
+     "  ? y;\n"
+     "  ? (y);\n"
+     "  ! (y)\n"
      "end.\n"},
     {"BeginEndAndElseIf",
      "var x;\nbegin\nif x = 1 then\nbegin x := 2 end\nelse if x = 2 then x := 3 else\nbegin\nx := 4;\nx := 5\nend;\n"
@@ -162,8 +179,7 @@ const LayoutCase layoutCases[] = {
      "  call p;\n"
      "  call r\n"
      "end.\n"},
-    {"DanglingElseAndEmptyStatements",
-     "var x; begin if x = 0 then if x = 1 then x := 2 else x := 3; ; x := 1; end.",
+    {"DanglingElseAndEmptyStatements", "var x; begin if x = 0 then if x = 1 then x := 2 else x := 3; ; x := 1; end.",
      "var x;\n"
      "begin\n"
      "  if x = 0 then\n"
@@ -174,6 +190,9 @@ const LayoutCase layoutCases[] = {
      "  x := 1;\n"
      "end.\n"},
     {"StatementAsTheProgram", "  ! 1   .", "! 1.\n"},
+    {"ByteOrderMarkStays", "\xEF\xBB\xBF BEGIN ! 1 END.",
+     "\xEF\xBB\xBF"
+     "begin\n  ! 1\nend.\n"},
 };
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
@@ -215,8 +234,7 @@ const LayoutCase commentCases[] = {
     {"OwnLineBeforeTheFinalPeriod", "begin ! 1 end\n(* the end *)\n.", "begin\n  ! 1\nend\n  (* the end *)\n  .\n"},
     {"ManyLinesKeepTheirLines", "var x;\nbegin\n    (* a\n       b *)   x := 1\nend.",
      "var x;\nbegin\n  (* a\n       b *) x := 1\nend.\n"},
-    {"InADeclaration", "const (* c *) a = (* one *) 1 {end};\n! a.",
-     "const (* c *) a = (* one *) 1 {end} ;\n! a.\n"},
+    {"InADeclaration", "const (* c *) a = (* one *) 1 {end};\n! a.", "const (* c *) a = (* one *) 1 {end} ;\n! a.\n"},
     {"MarksOfTheOtherKindInside", "{ (* } (* { *)\n! 1.", "{ (* } (* { *)\n! 1.\n"},
     {"CrLfAndBlanksAtLineEnds", "(* a  \r\n b *)\r\n! 1. \r\n", "(* a\n b *)\n! 1.\n"},
     {"BlankLinesBetweenComments", "var x;\nbegin\n\n(* a *)\n\n\n(* b *)\nx := 1\nend.",
@@ -226,7 +244,8 @@ const LayoutCase commentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Comments, Layout, ::testing::ValuesIn(commentCases),
                          [](const auto& info) { return info.param.name; });
 
-// A program with mistakes is not formatted: korvel's messages, status 1.
+// A program with mistakes is not formatted: korvel's messages, status 1;
+// in colour when asked, as korvel's are.
 TEST(FormatMistakes, ReportedAsKorvelReportsThem) {
   const std::string wrong = "var x;\nbegin\n  x := 1\n  y := 2\nend.\n";
   Outcome expected = RunKorvel({"check"}, wrong);
@@ -241,6 +260,9 @@ TEST(FormatMistakes, ReportedAsKorvelReportsThem) {
   EXPECT_EQ(o.err, expected.err);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(testing_support::ReadFile(dir.path() / "prog.pl0"), wrong);
+  o = Fmt({"--color=always", "prog.pl0"}, "", dir.path());
+  EXPECT_EQ(o.err, RunKorvel({"check", "--color=always"}, wrong).err);
+  EXPECT_NE(o.err, expected.err);
 }
 
 const std::string messy = "BEGIN ! 1 END.";
@@ -330,11 +352,12 @@ TEST(FormatCommandLine, StandardInputAndFiles) {
 }
 
 TEST(FormatCommandLine, MistakesNamedBeforeTheUsage) {
-  const std::string usage = "usage: korvel fmt [-w | --check] [FILE...]\n";
+  const std::string usage = "usage: korvel fmt [-w | --check] [--color[=WHEN]] [FILE...]\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--write", "a.pl0"}, "korvel: fmt: unknown option '--write'\n"},
       {{"-w", "--check", "a.pl0"}, "korvel: fmt: -w and --check cannot go together\n"},
       {{"-w"}, "korvel: fmt: -w rewrites files; standard input cannot be rewritten\n"},
+      {{"--color=blue"}, "korvel: fmt: --color takes 'auto', 'always' or 'never', not 'blue'\n"},
   };
   for (const auto& [args, message] : cases) {
     Outcome o = Fmt(args, messy);

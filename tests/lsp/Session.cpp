@@ -285,15 +285,18 @@ private:
     std::string rest = space == std::string::npos ? "" : step.substr(space + 1);
     if (verb == "initialize") {
       Json capabilities = rest.empty() ? Json::object() : Parsed(rest);
-      Json answer = Request("initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
+      Json answer =
+          Request("initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
       utf8_ = answer["result"]["capabilities"].value("positionEncoding", "utf-16") == "utf-8";
       Send({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}});
     } else if (verb == "open") {
       auto found = documents_.find(rest);
       if (found == documents_.end()) throw Mismatch("no document " + rest);
-      Send({{"jsonrpc", "2.0"},
-            {"method", "textDocument/didOpen"},
-            {"params", {{"textDocument", {{"uri", rest}, {"languageId", "pl0"}, {"version", 1}, {"text", found->second.text}}}}}});
+      Send(
+          {{"jsonrpc", "2.0"},
+           {"method", "textDocument/didOpen"},
+           {"params",
+            {{"textDocument", {{"uri", rest}, {"languageId", "pl0"}, {"version", 1}, {"text", found->second.text}}}}}});
       Json published = Next();
       if (published.value("method", "") != "textDocument/publishDiagnostics")
         throw Mismatch("expected the diagnostics of " + rest + ", got " + published.dump());

@@ -31,10 +31,14 @@ TEST(Neovim, DiagnosticsDefinitionRenameFormatting) {
   dir.Write("program.pl0", ReadFile(here + "/program.pl0"));
   Launch launch;
   launch.dir = dir.path();
-  launch.args = {"--headless", "-n", "-i", "NONE", "-u", "NONE", "--noplugin", "-c", "luafile " + here + "/session.lua"};
-  launch.environment = {"KORVEL=" KORVEL_PROGRAM, "KORVEL_FILE=" + (dir.path() / "program.pl0").string(),
-                        "KORVEL_OUT=" + (dir.path() / "out.txt").string(), "HOME=" + dir.path().string(),
-                        "XDG_STATE_HOME=" + dir.path().string(), "XDG_DATA_HOME=" + dir.path().string()};
+  launch.args = {
+      "--headless", "-n", "-i", "NONE", "-u", "NONE", "--noplugin", "-c", "luafile " + here + "/session.lua"};
+  launch.environment = {"KORVEL=" KORVEL_PROGRAM,
+                        "KORVEL_FILE=" + (dir.path() / "program.pl0").string(),
+                        "KORVEL_OUT=" + (dir.path() / "out.txt").string(),
+                        "HOME=" + dir.path().string(),
+                        "XDG_STATE_HOME=" + dir.path().string(),
+                        "XDG_DATA_HOME=" + dir.path().string()};
   launch.input = "";
   auto outcome = RunProgram(nvim, launch);
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;

@@ -20,7 +20,8 @@ export function installDevices(FS, io, terminal = false) {
       return bytes.length;
     },
     write(stream, buffer, offset, length) {
-      io.write(fd, buffer.slice(offset, offset + length));
+      // emscripten hands its heap as signed bytes; a copy of them, unsigned.
+      io.write(fd, new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
       return length;
     },
   });

@@ -126,10 +126,10 @@ export function createEditor(parent, text, { onChange, onCursor, onBreakpoints }
     showMessages(messages) {
       const doc = view.state.doc;
       const diagnostics = messages.map((m) => {
+        // A missing symbol covers no text: a point at its place.
         const from = offsetOf(doc, m.line, m.column);
-        let to = offsetOf(doc, m.endLine, m.endColumn);
-        if (to <= from) to = Math.min(doc.length, from + 1);  // a missing symbol: mark the place
-        return { from, to: Math.max(from, to), severity: m.severity === 'note' ? 'info' : m.severity, message: m.message };
+        const to = Math.max(from, offsetOf(doc, m.endLine, m.endColumn));
+        return { from, to, severity: m.severity === 'note' ? 'info' : m.severity, message: m.message };
       });
       view.dispatch(setDiagnostics(view.state, diagnostics));
     },

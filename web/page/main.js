@@ -9,7 +9,7 @@ import { createEditor, offsetOf } from './editor.js';
 import { examples } from './examples.js';
 import { Output } from './output.js';
 import { hashOf, readHash } from './share.js';
-import { drawTree, parseTokens, parseTree } from './tree.js';
+import { drawTree, parseTree } from './tree.js';
 
 const $ = (id) => document.getElementById(id);
 const storageKey = 'korvel-playground';
@@ -45,7 +45,10 @@ let selectTreeAt = () => {};
 let currentTab = 'code';
 
 const editor = createEditor($('editor'), start.code, {
-  onChange: () => scheduleCompile(),
+  onChange: () => {
+    if (debugging.active()) debugging.end('the program changed: stepping ended');
+    scheduleCompile();
+  },
   onCursor: (selection) => selectTreeAt(selection.head),
   onBreakpoints: (lines) => debugging.setBreakpoints(lines),
 });
@@ -111,7 +114,7 @@ function refreshView() {
   if (currentTab === 'tokens') {
     $('tokens').textContent = core.tokens();
   } else if (currentTab === 'code') {
-    $('code').textContent = compiled.errors ? empty : core.code();
+    showCode(compiled.errors ? empty : core.code());
     debugging.showInstruction();
   } else if (currentTab === 'tree') {
     const doc = editor.view.state.doc;
@@ -120,12 +123,28 @@ function refreshView() {
       selectTreeAt = () => {};
       return;
     }
-    selectTreeAt = drawTree($('tree'), parseTree(core.tree()), parseTokens(core.tokens()),
-      (line, column) => offsetOf(doc, line, column), (from, to) => {
+    selectTreeAt = drawTree($('tree'), parseTree(core.tree()), (line, column) => offsetOf(doc, line, column),
+      (from, to) => {
         editor.select(from, to);
         editor.view.focus();
       });
     selectTreeAt(editor.view.state.selection.main.head);
+  }
+}
+
+// `korvel code --source`, a line an element, each instruction's with its index.
+function showCode(listing) {
+  const view = $('code');
+  view.textContent = '';
+  for (const text of listing.split('\n')) {
+    if (text === '') continue;
+    const line = document.createElement('span');
+    line.className = 'code-line';
+    const m = /^ *(\d+) [A-Z]{3} /.exec(text);
+    if (m) line.dataset.index = m[1];
+    else if (/^ *\d+ \| /.test(text)) line.classList.add('source-line');
+    line.textContent = `${text}\n`;
+    view.append(line);
   }
 }
 
@@ -192,6 +211,7 @@ function running() {
 
 function newWorker() {
   worker = new Worker('worker.js');
+  worker.postMessage({ type: 'warm' });
   worker.onmessage = ({ data }) => {
     if (!run) return;
     if (data.type === 'write') {
@@ -234,18 +254,25 @@ function launch() {
   });
 }
 
-function askForInput() {
+// The prompt for a `?` that has no input yet: `answer(text, ended)` takes
+// the line typed (with its line end) or the end of the input.
+let answer = null;
+function askForInput(handler = runInput) {
+  answer = handler;
   status('waiting for input');
   $('prompt').hidden = false;
   $('prompt-line').focus();
 }
 
 function giveInput(line, ended) {
+  $('prompt').hidden = true;
+  if (line !== null) output.echo(`${line}\n`);
+  if (answer) answer(line === null ? '' : `${line}\n`, ended);
+}
+
+function runInput(text, ended) {
   if (!run) return;
-  if (line !== null) {
-    run.typed += `${line}\n`;
-    output.echo(`${line}\n`);
-  }
+  run.typed += text;
   if (ended) run.inputOpen = false;
   launch();
 }
@@ -307,6 +334,12 @@ const debugging = new Debugging({
   onActive: (active) => {
     $('stop').disabled = !active && !run;
   },
+  askForInput,
+  newDebugWorker: (onMessage) => {
+    const debugWorker = new Worker('worker.js');
+    debugWorker.onmessage = ({ data }) => onMessage(data);
+    return debugWorker;
+  },
 });
 
 $('run').addEventListener('click', startRun);
@@ -366,6 +399,7 @@ corePromise.then(
   (loaded) => {
     core = loaded;
     compileNow();
+    if (!worker) newWorker();  // it readies the machine before the first run
     document.body.dataset.ready = 'true';
     if (start.run) startRun();
   },

@@ -8,7 +8,7 @@ const keywords = new Set(['begin', 'call', 'const', 'do', 'else', 'end', 'if', '
 export const pl0 = StreamLanguage.define({
   name: 'pl0',
   startState: () => ({ comment: null }),
-  token(stream, state) {
+  token: function token(stream, state) {
     if (state.comment) {
       const close = state.comment;
       while (!stream.eol()) {
@@ -23,11 +23,11 @@ export const pl0 = StreamLanguage.define({
     if (stream.eatSpace()) return null;
     if (stream.match('(*')) {
       state.comment = '*)';
-      return this.token(stream, state);
+      return token(stream, state);
     }
     if (stream.match('{')) {
       state.comment = '}';
-      return this.token(stream, state);
+      return token(stream, state);
     }
     if (stream.match(/^[0-9]+/)) return 'number';
     if (stream.match(/^[A-Za-z][A-Za-z0-9]*/)) {

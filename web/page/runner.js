@@ -43,3 +43,12 @@ export async function runKorvel(factory, wasmModule, source, input, options = {}
   if (options.maxSteps) args.push(`--max-steps=${options.maxSteps}`);
   return korvel.callMain(args);
 }
+
+// V8 runs a function first in its baseline compiler and optimises it at a
+// later call; the machine is one function called once a run, so a run that
+// starts unoptimised stays so to its end, several times slower. A short
+// loop run once, when the worker starts, has it optimised for the runs
+// that follow.
+export async function warmUp(factory, wasmModule) {
+  await runKorvel(factory, wasmModule, 'var i; begin i := 0; while i < 100000 do i := i + 1 end.', '');
+}
