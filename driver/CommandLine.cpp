@@ -319,6 +319,9 @@ bool Read(Request& request, std::string& mistake) {
 
   if (request.command == Command::build) request.native = true;
   if (request.trace != Trace::off && request.native) return Fail(mistake, "--trace does not go with --native");
+  // The plain machine that traces keeps no limits: a traced run is one to read.
+  if (request.trace != Trace::off && (request.maxSteps || request.maxOutput))
+    return Fail(mistake, "--trace does not go with --max-steps or --max-output");
   bool nativeOnly = request.debugInfo || request.optimisation != 2;
   if (nativeOnly && !request.native)
     return Fail(mistake, std::string("-g and -O go with native code: add ") +
