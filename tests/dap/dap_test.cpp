@@ -427,10 +427,12 @@ TEST(Dap, ProgramInTheClientsTerminal) {
   c.Event("terminated");
   c.Call("disconnect");
   EXPECT_EQ(c.Ends(), 0);
-  ::close(screen[0]);
+  // The screen stays open until the bridge is done: it may still be showing
+  // the error's message, and a closed screen would end it by SIGPIPE.
   int status = 0;
   ::waitpid(bridge, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(screen[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Every message gets an answer, a bad one an error response, and the
