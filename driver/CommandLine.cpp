@@ -29,7 +29,8 @@ constexpr CommandEntry commands[] = {
      "      --trace=lines           each source line reached, with the variables it changed\n"
      "      --native                run native code (through LLVM) instead of the machine\n"
      "      -g, -O0, -O1, -O2       with --native: debug information, optimisation (-O2)\n"
-     "      --max-steps=N           stop after N statements: \"step limit reached\", status 3\n"
+     "      --max-steps=N           stop after N steps (calls and while tests): \"step limit\n"
+     "                              reached\", status 3\n"
      "      --max-output=BYTES      stop before the output passes BYTES: \"output limit reached\"\n"},
     {"check", Command::check, "  check FILE               compile only: report mistakes and warnings, write nothing\n"},
     {"tokens", Command::tokens,

@@ -17,6 +17,12 @@ for word in $commands $options; do
   grep -q -- "$word" "$completion" || fail "the completion lacks $word"
 done
 
+# A macro's quoted arguments pair up: an odd quote shows in the page.
+while IFS= read -r line; do
+  quotes=${line//[^\"]/}
+  (( ${#quotes} % 2 == 0 )) || fail "the man page's quotes do not pair up: $line"
+done < <(grep '^\.' "$manpage" | grep -v '^\.\\"')
+
 # What the completion offers after the words before the cursor.
 offers() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _korvel; printf "%s\n" "${COMPREPLY[@]}"' \
