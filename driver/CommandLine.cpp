@@ -166,9 +166,11 @@ constexpr OptionEntry options[] = {
        r.warnings = Warnings::off;
        return true;
      }},
+    // As with gcc, -w wins over -Werror in either order: no warnings, so none
+    // to turn into errors.
     {"-Werror", compiling, OptionEntry::none,
      [](Request& r, std::string_view, std::string&) {
-       r.warnings = Warnings::errors;
+       if (r.warnings != Warnings::off) r.warnings = Warnings::errors;
        return true;
      }},
     {"--color", compiling, OptionEntry::optional,
