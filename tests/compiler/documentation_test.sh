@@ -39,5 +39,6 @@ expect lines korvel run --trace=l
 expect never korvel check --color=n
 expect --dot korvel tree --d
 expect fmt korvel help f
+expect --stdio korvel lsp --s
 if offers korvel check --na | grep -qx -- --native; then fail "check is offered --native"; fi
 exit $status
