@@ -5,6 +5,7 @@
 #include "backend/DebuggerExpression.h"
 #include "backend/DebuggerMachine.h"
 #include "backend/DebuggerMap.h"
+#include "backend/Machine.h"
 #include "tree/Position.h"
 
 namespace Debugger {
@@ -22,15 +23,23 @@ bool IsSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The session's state is the machine's hook: the checks of a request run
 // only at instructions that start a statement or hold a breakpoint.
 struct Session::State {
-  State(const PCode::Code& code, const PCode::Symbols& symbols, std::string name, Console& out)
-      : code(code), map(code, symbols), sourceName(std::move(name)), console(out), machine(code) {
+  State(const PCode::Code& code, const PCode::Symbols& symbols, std::string name, Console& out, std::string_view text)
+      : code(code),
+        symbols(symbols),
+        map(code, symbols),
+        sourceName(std::move(name)),
+        sourceText(text),
+        console(out),
+        machine(code) {
     flags.assign(code.instructions.size(), 0);
     for (const Map::Statement& s : map.statements()) flags[s.index] |= statementStart;
   }
 
   const PCode::Code& code;
+  const PCode::Symbols& symbols;
   Map map;
   std::string sourceName;
+  std::string_view sourceText;
   Console& console;
   Machine::PlainMachine machine;
   std::vector<std::uint8_t> flags;
@@ -121,8 +130,8 @@ struct Session::State {
         if (at == p) pending.breakpoint = number;
       return true;
     }
-    bool stop = request == Request::entry || request == Request::stepIn ||
-                (request == Request::stepOver && b <= startBase);
+    bool stop =
+        request == Request::entry || request == Request::stepIn || (request == Request::stepOver && b <= startBase);
     if (stop) {
       pending = {};
       pending.reason = request == Request::entry ? StopReason::entry : StopReason::step;
@@ -190,9 +199,10 @@ struct Session::State {
         failed = true;
         stop.reason = StopReason::error;
         stop.error = machine.error();
-        Syntax::Position at = Syntax::Position::FromWord(PCode::OriginOf(code, machine.p()));
-        stop.message = sourceName + ":" + std::to_string(at.Line()) + ":" + std::to_string(at.Column()) +
-                       ": run-time error: " + RunErrors::Message(stop.error);
+        // The report of `korvel run`, from the one place that writes it.
+        Machine::PlainCalls calls(code, &symbols, machine.Words(), machine.b());
+        RunErrors::SetSource(sourceName.c_str(), sourceText);
+        stop.message = RunErrors::Report(stop.error, PCode::OriginOf(code, machine.p()), &calls);
         break;
       }
       case Machine::PlainMachine::Event::waiting:
@@ -213,8 +223,9 @@ struct Session::State {
   }
 };
 
-Session::Session(const PCode::Code& code, const PCode::Symbols& symbols, std::string sourceName, Console& console)
-    : state_(std::make_unique<State>(code, symbols, std::move(sourceName), console)) {
+Session::Session(const PCode::Code& code, const PCode::Symbols& symbols, std::string sourceName, Console& console,
+                 std::string_view sourceText)
+    : state_(std::make_unique<State>(code, symbols, std::move(sourceName), console, sourceText)) {
   Restart();
 }
 
@@ -275,8 +286,8 @@ Breakpoint Session::Break(std::uint32_t line) {
 
 bool Session::Delete(int number) {
   State& s = *state_;
-  auto found = std::find_if(s.breakpoints.begin(), s.breakpoints.end(),
-                            [&](const Breakpoint& b) { return b.number == number; });
+  auto found =
+      std::find_if(s.breakpoints.begin(), s.breakpoints.end(), [&](const Breakpoint& b) { return b.number == number; });
   if (found == s.breakpoints.end()) return false;
   s.breakpoints.erase(found);
   std::erase_if(s.breakpointAt, [&](const auto& at) { return at.second == number; });

@@ -46,13 +46,14 @@ enum class StopReason : std::uint8_t {
 
 struct Stop {
   StopReason reason = StopReason::pause;
-  Position where;        // the statement the program is at
-  int breakpoint = 0;    // breakpoint: its number
-  int watch = 0;         // watch, watchEnded: its number
-  std::int64_t oldValue = 0, newValue = 0;  // watch
+  Position where;                                       // the statement the program is at
+  int breakpoint = 0;                                   // breakpoint: its number
+  int watch = 0;                                        // watch, watchEnded: its number
+  std::int64_t oldValue = 0, newValue = 0;              // watch
   RunErrors::Error error = RunErrors::Error::overflow;  // error
-  std::string message;   // error: "FILE:LINE:COL: run-time error: MESSAGE", as `korvel run` writes it
-  int status = 0;        // exited: 0, or 3 after a run-time error
+  std::string message;  // error: what `korvel run` writes, line ends included: "FILE:LINE:COL: run-time
+                        // error: MESSAGE", the source line and a caret, the chain of calls
+  int status = 0;       // exited: 0, or 3 after a run-time error
 };
 
 // The machine's registers: the next instruction, the current frame's first
@@ -62,14 +63,14 @@ struct Registers {
 };
 
 struct Frame {
-  std::size_t block = 0;           // index in Code::blocks and Symbols' blocks
-  std::string_view procedure;      // "" for the program's block
-  std::uint64_t base = 0;          // the frame's first word
-  std::uint64_t staticLink = 0;    // the words of its three links
+  std::size_t block = 0;         // index in Code::blocks and Symbols' blocks
+  std::string_view procedure;    // "" for the program's block
+  std::uint64_t base = 0;        // the frame's first word
+  std::uint64_t staticLink = 0;  // the words of its three links
   std::uint64_t dynamicLink = 0;
   std::uint64_t returnAddress = 0;
-  std::uint64_t pc = 0;            // the instruction it is at: the next one, or its call's
-  Position where;                  // the statement there
+  std::uint64_t pc = 0;  // the instruction it is at: the next one, or its call's
+  Position where;        // the statement there
 };
 
 struct Variable {
@@ -84,8 +85,8 @@ struct Variable {
 // block first, then each enclosing procedure's, the program's last.
 struct Scope {
   std::size_t block = 0;
-  std::string_view procedure;  // "" for the program's block
-  std::uint64_t base = 0;      // the frame that holds its variables
+  std::string_view procedure;       // "" for the program's block
+  std::uint64_t base = 0;           // the frame that holds its variables
   std::vector<Variable> variables;  // variables in their order, then constants
 };
 
@@ -121,9 +122,11 @@ public:
 
 class Session {
 public:
-  // `code`, `symbols` and `console` must outlive the session. `sourceName`
-  // names the file in error messages. The session starts as Restart leaves it.
-  Session(const PCode::Code& code, const PCode::Symbols& symbols, std::string sourceName, Console& console);
+  // `code`, `symbols`, `console` and `sourceText` must outlive the session.
+  // `sourceName` names the file in error messages, which show the line of
+  // `sourceText` (when given) under them. The session starts as Restart leaves it.
+  Session(const PCode::Code& code, const PCode::Symbols& symbols, std::string sourceName, Console& console,
+          std::string_view sourceText = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -145,9 +148,9 @@ public:
   Stop StepOut(std::uint64_t budget = UINT64_MAX);   // until this frame returns, stopped in its caller
   Stop Resume(std::uint64_t budget = UINT64_MAX);
 
-  bool Started() const noexcept;   // anything run since Restart
-  bool Ended() const noexcept;     // exited
-  bool Failed() const noexcept;    // stopped at a run-time error
+  bool Started() const noexcept;  // anything run since Restart
+  bool Ended() const noexcept;    // exited
+  bool Failed() const noexcept;   // stopped at a run-time error
   Stop LastStop() const;
 
   // Breakpoints by line: on the first statement of the line, or of the next

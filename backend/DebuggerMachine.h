@@ -29,7 +29,7 @@ namespace Machine {
 enum class Read : std::uint8_t { ok, badInput, endOfInput, inputOutOfRange, wait };
 
 inline RunErrors::Error ErrorOf(Read read) noexcept {
-  return read == Read::badInput ? RunErrors::Error::badInput
+  return read == Read::badInput     ? RunErrors::Error::badInput
          : read == Read::endOfInput ? RunErrors::Error::endOfInput
                                     : RunErrors::Error::inputOutOfRange;
 }

@@ -68,7 +68,7 @@ public:
 private:
   const PCode::Code& code_;
   std::vector<Block> blocks_;
-  std::vector<Statement> statements_;  // ascending index
+  std::vector<Statement> statements_;       // ascending index
   std::vector<std::uint32_t> startHere_;    // for each instruction: statements_ index, or none
   std::vector<std::uint32_t> statementOf_;  // for each instruction: the statement it is part of, or none
   std::vector<std::uint32_t> blockOf_;      // for each instruction

@@ -79,7 +79,6 @@ private:
   int problem_ = 0;  // errno of the failed write
 };
 
-
 // The decimal digits of `value` at `at`; returns the end.
 char* Decimal(char* at, std::int64_t value) {
   char digits[24];
@@ -258,8 +257,10 @@ void Traced(const PCode::Code& code, const PCode::Symbols& symbols) {
   Hook hook(code, symbols, machine);
   Machine::PlainMachine::Event event = machine.Run(hook);
   hook.Finish();
-  if (event == Machine::PlainMachine::Event::failed)
-    RunErrors::Fail(machine.error(), PCode::OriginOf(code, machine.failedAt()));
+  if (event == Machine::PlainMachine::Event::failed) {
+    Machine::PlainCalls calls(code, &symbols, machine.Words(), machine.b());
+    RunErrors::Fail(machine.error(), PCode::OriginOf(code, machine.failedAt()), &calls);
+  }
 }
 
 }  // namespace

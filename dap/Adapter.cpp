@@ -1,25 +1,30 @@
 #include "dap/Adapter.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "backend/CodeGen.h"
 #include "backend/Debugger.h"
 #include "backend/Symbols.h"
+#include "dap/Terminal.h"
 #include "frontend/Compiler.h"
 #include "frontend/Diagnostics.h"
 
 namespace Dap {
 namespace {
 
-using nlohmann::json;
 using Debugger::StopReason;
+using nlohmann::json;
 
 // A running program goes this many instructions between looks at the client.
 constexpr std::uint64_t slice = std::uint64_t{1} << 20;
@@ -77,6 +82,9 @@ struct Adapter::State {
   std::unique_ptr<Program> program;
   bool stopOnEntry = false;
   bool configured = false;
+  bool clientHasTerminal = false;  // the client runs a command in its terminal when asked
+  // The program's terminal in the client (launch's "console"), while it is wanted.
+  std::unique_ptr<Terminal> terminal;
 
   // The request a run goes on with, while the program runs.
   using Control = Debugger::Stop (Debugger::Session::*)(std::uint64_t);
@@ -118,7 +126,7 @@ struct Adapter::State {
     if (!text.empty()) Event("output", {{"category", category}, {"output", text}});
   }
   void FlushProgramOutput() {
-    Output("stdout", out.text);
+    if (!terminal || !terminal->Write(out.text)) Output("stdout", out.text);
     out.text.clear();
   }
 
@@ -144,11 +152,12 @@ struct Adapter::State {
     }
     json request = json::parse(body, nullptr, false);
     if (request.is_discarded() || !request.is_object()) return Fail(json(), "malformed message: not a JSON object");
+    if (request.value("type", "") == "response") return Answered(request);
     if (request.value("type", "") != "request" || !request.contains("command") || !request["command"].is_string())
       return Fail(request, "not a request: a message from the client must be a request with a command");
     try {
       Handle(request);
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {  // arguments of the wrong type or shape
       Fail(request, std::string("bad arguments: ") + e.what());
     }
   }
@@ -161,9 +170,21 @@ struct Adapter::State {
     if (command == "disconnect" || command == "terminate") return End(r, command == "terminate");
     if (command == "threads") return Respond(r, {{"threads", {{{"id", threadId}, {"name", "PL/0 program"}}}}});
     if (command == "setExceptionBreakpoints") return Respond(r, {{"breakpoints", json::array()}});
-    static constexpr const char* known[] = {"setBreakpoints", "configurationDone", "pause", "evaluate", "restart",
-                                            "continue", "next", "stepIn", "stepOut", "stackTrace", "scopes",
-                                            "variables", "setVariable", "dataBreakpointInfo", "setDataBreakpoints",
+    static constexpr const char* known[] = {"setBreakpoints",
+                                            "configurationDone",
+                                            "pause",
+                                            "evaluate",
+                                            "restart",
+                                            "continue",
+                                            "next",
+                                            "stepIn",
+                                            "stepOut",
+                                            "stackTrace",
+                                            "scopes",
+                                            "variables",
+                                            "setVariable",
+                                            "dataBreakpointInfo",
+                                            "setDataBreakpoints",
                                             "exceptionInfo"};
     if (std::find(std::begin(known), std::end(known), command) == std::end(known))
       return Fail(r, "unknown request '" + command + "'");
@@ -189,7 +210,36 @@ struct Adapter::State {
 
   // --- the life cycle
 
+  // A response to the adapter's own request: runInTerminal's.
+  void Answered(const json& response) {
+    if (response.value("command", "") != "runInTerminal" || response.value("success", false)) return;
+    terminal.reset();
+    Output("console", "The client ran no terminal: type the program's input in the debug console.\n");
+  }
+
+  void AskForTerminal(const json& args) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    terminal = std::make_unique<Terminal>();
+    if (n <= 0 || !clientHasTerminal || !terminal->Listen()) {
+      terminal.reset();
+      Output("console", "No terminal for the program: type its input in the debug console.\n");
+      return;
+    }
+    std::error_code problem;
+    std::string cwd = std::filesystem::current_path(problem).string();
+    Send({{"type", "request"},
+          {"command", "runInTerminal"},
+          {"arguments",
+           {{"kind", args.value("console", "") == "externalTerminal" ? "external" : "integrated"},
+            {"title", "PL/0: " + program->path},
+            {"cwd", cwd},
+            {"args", {std::string(self, static_cast<std::size_t>(n)), "--terminal", terminal->socketPath()}}}}});
+  }
+
   void Initialize(const json& r) {
+    clientHasTerminal = r.contains("arguments") && r["arguments"].is_object() &&
+                        r["arguments"].value("supportsRunInTerminalRequest", false);
     Respond(r, {{"supportsConfigurationDoneRequest", true},
                 {"supportsSetVariable", true},
                 {"supportsEvaluateForHovers", true},
@@ -231,7 +281,7 @@ struct Adapter::State {
     Output("stderr", report);
     if (!tree || p->compilation->ErrorCount() > 0) return Fail(r, p->path + " has mistakes:\n" + report);
     p->code = CodeGen::Generate(tree, &p->symbols);
-    p->session = std::make_unique<Debugger::Session>(p->code, p->symbols, p->path, out);
+    p->session = std::make_unique<Debugger::Session>(p->code, p->symbols, p->path, out, p->text);
     if (fromFile) p->input = input;
     p->Begin();
     program = std::move(p);
@@ -242,6 +292,8 @@ struct Adapter::State {
     }
     Respond(r);
     Event("initialized");
+    std::string console = args.value("console", "");
+    if (!fromFile && (console == "integratedTerminal" || console == "externalTerminal")) AskForTerminal(args);
   }
 
   void ConfigurationDone(const json& r) {
@@ -303,9 +355,23 @@ struct Adapter::State {
   }
 
   void Slice() {
-    if (waitingForInput) {  // nothing runs until the client types
-      if (pauseAsked) Report(Paused());
-      else Take();
+    if (terminal && !terminal->connected()) {  // the program runs once its terminal is there
+      terminal->Connect(100);
+      return;
+    }
+    if (waitingForInput) {  // nothing runs until the client or the terminal types
+      if (pauseAsked) return Report(Paused());
+      if (!terminal) return Take();
+      pollfd ready[2] = {{0, POLLIN, 0}, {terminal->fd(), POLLIN, 0}};
+      if (::poll(ready, 2, -1) <= 0) return;
+      if (ready[0].revents != 0) return Take();
+      std::string typed;
+      if (!terminal->Read(typed))
+        program->session->EndInput();
+      else if (typed.empty())
+        return;
+      program->session->Input(typed);
+      waitingForInput = false;
       return;
     }
     Debugger::Session& s = *program->session;
@@ -315,7 +381,7 @@ struct Adapter::State {
     if (stop.reason == StopReason::pause && !pauseAsked) return;
     if (stop.reason == StopReason::input) {
       waitingForInput = true;
-      Output("console", "The program waits for input: type its numbers in the debug console.\n");
+      if (!terminal) Output("console", "The program waits for input: type its numbers in the debug console.\n");
       return;
     }
     Report(stop);
@@ -348,10 +414,11 @@ struct Adapter::State {
         body["description"] = "the frame of a watched variable returned: its data breakpoint is gone";
         break;
       case StopReason::error:
-        Output("stderr", stop.message + "\n");
+        if (terminal) terminal->Write(stop.message);
+        Output("stderr", stop.message);
         body["reason"] = "exception";
         body["description"] = "run-time error";
-        body["text"] = stop.message;
+        body["text"] = stop.message.substr(0, stop.message.find('\n'));
         break;
     }
     Event("stopped", body);
@@ -375,17 +442,22 @@ struct Adapter::State {
     if (!b.placed())
       out["message"] = "no statement at or after line " + std::to_string(b.requested);
     else if (b.moved())
-      out["message"] = "line " + std::to_string(b.requested) + " has no statement: moved to line " +
-                       std::to_string(b.where.line);
+      out["message"] =
+          "line " + std::to_string(b.requested) + " has no statement: moved to line " + std::to_string(b.where.line);
     return out;
   }
 
+  static std::uint32_t Line(const json& line) {
+    std::int64_t n = line.get<std::int64_t>();
+    if (n < 1 || n > UINT32_MAX) throw std::out_of_range("a line is a number from 1");
+    return static_cast<std::uint32_t>(n);
+  }
   static std::vector<std::uint32_t> LinesOf(const json& args) {
     std::vector<std::uint32_t> lines;
     if (args.contains("breakpoints") && args["breakpoints"].is_array())
-      for (const json& b : args["breakpoints"]) lines.push_back(b.at("line").get<std::uint32_t>());
+      for (const json& b : args["breakpoints"]) lines.push_back(Line(b.at("line")));
     else if (args.contains("lines") && args["lines"].is_array())
-      for (const json& l : args["lines"]) lines.push_back(l.get<std::uint32_t>());
+      for (const json& l : args["lines"]) lines.push_back(Line(l));
     return lines;
   }
 
@@ -471,12 +543,12 @@ struct Adapter::State {
     json list = json::array();
     for (std::size_t k = start; k < frames.size() && (levels == 0 || k < start + levels); ++k) {
       const Debugger::Frame& f = frames[k];
-      list.push_back({{"id", k + 1},
-                      {"name", f.procedure.empty() ? std::string(PCode::programLabel) : std::string(f.procedure)},
-                      {"source", {{"name", std::filesystem::path(program->path).filename().string()},
-                                  {"path", program->path}}},
-                      {"line", f.where.line},
-                      {"column", f.where.column}});
+      list.push_back(
+          {{"id", k + 1},
+           {"name", f.procedure.empty() ? std::string(PCode::programLabel) : std::string(f.procedure)},
+           {"source", {{"name", std::filesystem::path(program->path).filename().string()}, {"path", program->path}}},
+           {"line", f.where.line},
+           {"column", f.where.column}});
     }
     Respond(r, {{"stackFrames", list}, {"totalFrames", frames.size()}});
   }
@@ -501,7 +573,7 @@ struct Adapter::State {
   }
 
   std::optional<std::pair<Debugger::Scope, Debugger::Variable>> VariableIn(std::size_t reference,
-                                                                          const std::string& name) {
+                                                                           const std::string& name) {
     if (reference == 0 || reference > references.size()) return std::nullopt;
     auto [frame, k] = references[reference - 1];
     std::vector<Debugger::Scope> scopes = program->session->Scopes(frame);

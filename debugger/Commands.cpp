@@ -31,22 +31,31 @@ std::optional<std::uint64_t> Number(std::string_view s) {
 }
 
 // Each command's names: its full name and the short forms that gdb takes.
-enum class Verb { none, breakAt, remove, run, start, proceed, step, next, finish, print, info, backtrace, watch,
-                  list, stack, quit, help };
+// clang-format off
+enum class Verb { none, breakAt, remove, run, start, proceed, step, next, finish, print, info, backtrace, watch, list,
+                  stack, quit, help };
+// clang-format on
 struct Named {
-  std::string_view name;
   Verb verb;
+  std::string_view names[3];
 };
 constexpr Named verbs[] = {
-    {"break", Verb::breakAt},     {"b", Verb::breakAt},    {"br", Verb::breakAt},   {"delete", Verb::remove},
-    {"d", Verb::remove},          {"run", Verb::run},      {"r", Verb::run},        {"start", Verb::start},
-    {"continue", Verb::proceed},  {"c", Verb::proceed},    {"cont", Verb::proceed}, {"step", Verb::step},
-    {"s", Verb::step},            {"next", Verb::next},    {"n", Verb::next},       {"finish", Verb::finish},
-    {"fin", Verb::finish},        {"print", Verb::print},  {"p", Verb::print},      {"info", Verb::info},
-    {"i", Verb::info},            {"backtrace", Verb::backtrace}, {"bt", Verb::backtrace}, {"where", Verb::backtrace},
-    {"watch", Verb::watch},       {"wa", Verb::watch},     {"list", Verb::list},    {"l", Verb::list},
-    {"stack", Verb::stack},       {"quit", Verb::quit},    {"q", Verb::quit},       {"help", Verb::help},
-    {"h", Verb::help},
+    {Verb::breakAt, {"break", "b", "br"}},
+    {Verb::remove, {"delete", "d"}},
+    {Verb::run, {"run", "r"}},
+    {Verb::start, {"start"}},
+    {Verb::proceed, {"continue", "c", "cont"}},
+    {Verb::step, {"step", "s"}},
+    {Verb::next, {"next", "n"}},
+    {Verb::finish, {"finish", "fin"}},
+    {Verb::print, {"print", "p"}},
+    {Verb::info, {"info", "i"}},
+    {Verb::backtrace, {"backtrace", "bt", "where"}},
+    {Verb::watch, {"watch", "wa"}},
+    {Verb::list, {"list", "l"}},
+    {Verb::stack, {"stack"}},
+    {Verb::quit, {"quit", "q"}},
+    {Verb::help, {"help", "h"}},
 };
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -81,7 +90,8 @@ bool Commands::Execute(std::string_view text, bool repeat) {
   std::string_view argument = Trim(rest.substr(word.size()));
   Verb verb = Verb::none;
   for (const Named& n : verbs)
-    if (n.name == word) verb = n.verb;
+    for (std::string_view name : n.names)
+      if (!name.empty() && name == word) verb = n.verb;
   switch (verb) {
     case Verb::breakAt: Break(argument); break;
     case Verb::remove: Delete(argument); break;
@@ -116,7 +126,8 @@ bool Commands::Execute(std::string_view text, bool repeat) {
       else if (argument == "breakpoints" || argument == "b" || argument == "break" || argument == "watchpoints")
         InfoBreakpoints();
       else
-        Say("Undefined info command: \"" + std::string(argument) + "\".  Try \"info frame\" or \"info breakpoints\".\n");
+        Say("Undefined info command: \"" + std::string(argument) +
+            "\".  Try \"info frame\" or \"info breakpoints\".\n");
       break;
     case Verb::backtrace: Backtrace(); break;
     case Verb::watch: Watch(argument); break;
@@ -154,8 +165,8 @@ void Commands::Break(std::string_view argument) {
     Say("No statement at or after line " + std::to_string(*line) + ": no breakpoint set.\n");
     return;
   }
-  std::string text = "Breakpoint " + std::to_string(b.number) + " at " + session_.sourceName() + ":" +
-                     std::to_string(b.where.line);
+  std::string text =
+      "Breakpoint " + std::to_string(b.number) + " at " + session_.sourceName() + ":" + std::to_string(b.where.line);
   if (b.moved())
     text += " (line " + std::to_string(b.requested) + " has no statement; moved to line " +
             std::to_string(b.where.line) + ")";
@@ -242,8 +253,8 @@ void Commands::Report(const Debugger::Stop& stop) {
       std::string name;
       for (const Debugger::Watch& w : session_.Watches())
         if (w.number == stop.watch) name = w.name;
-      Say("\nWatchpoint " + std::to_string(stop.watch) + ": " + name + "\n\nOld value = " +
-          std::to_string(stop.oldValue) + "\nNew value = " + std::to_string(stop.newValue) + "\n");
+      Say("\nWatchpoint " + std::to_string(stop.watch) + ": " + name +
+          "\n\nOld value = " + std::to_string(stop.oldValue) + "\nNew value = " + std::to_string(stop.newValue) + "\n");
       Location(true);
       return;
     }
@@ -253,7 +264,7 @@ void Commands::Report(const Debugger::Stop& stop) {
       Location(true);
       return;
     case StopReason::error:
-      Say("\nProgram stopped by a run-time error:\n" + stop.message + "\n");
+      Say("\nProgram stopped by a run-time error:\n" + stop.message);
       Location(true);
       return;
     case StopReason::pause:
@@ -329,11 +340,12 @@ void Commands::InfoFrame() {
           std::to_string(f.where.line) + ":" + std::to_string(f.where.column) + ")";
   if (frames.size() > 1) text += "; saved pc = " + std::to_string(f.returnAddress);
   text += "\n";
-  if (frames.size() > 1) text += " called by frame at " + std::to_string(frames[1].base) + " (" + name(frames[1]) + ")\n";
+  if (frames.size() > 1)
+    text += " called by frame at " + std::to_string(frames[1].base) + " (" + name(frames[1]) + ")\n";
   text += " static link = " + std::to_string(f.staticLink) + ", dynamic link = " + std::to_string(f.dynamicLink) +
           ", return address = " + std::to_string(f.returnAddress) + "\n";
-  text += " registers: pc = " + std::to_string(r.pc) + ", base = " + std::to_string(r.base) + ", top = " +
-          std::to_string(r.top) + "\n";
+  text += " registers: pc = " + std::to_string(r.pc) + ", base = " + std::to_string(r.base) +
+          ", top = " + std::to_string(r.top) + "\n";
   for (const Debugger::Scope& scope : session_.Scopes(0)) {
     text += (scope.block == f.block ? " locals of " : " seen from ") + FrameName(scope.procedure) + " (frame at " +
             std::to_string(scope.base) + "):";

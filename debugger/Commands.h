@@ -59,9 +59,9 @@ private:
   Debugger::Session& session_;
   std::vector<std::string_view> lines_;
   Host host_;
-  std::string last_;         // the last command, for an empty line
-  int values_ = 0;           // $N of print
-  std::uint32_t listed_ = 0; // the last line `list` showed
+  std::string last_;             // the last command, for an empty line
+  int values_ = 0;               // $N of print
+  std::uint32_t listed_ = 0;     // the last line `list` showed
   std::uint64_t shownBase_ = 0;  // the frame the last stop was reported in
   std::size_t shownBlock_ = SIZE_MAX;
 };

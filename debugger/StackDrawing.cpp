@@ -31,9 +31,7 @@ constexpr const char* rule = "         +----------------------+\n";
 
 }  // namespace
 
-std::string FrameName(std::string_view procedure) {
-  return procedure.empty() ? "<program>" : std::string(procedure);
-}
+std::string FrameName(std::string_view procedure) { return procedure.empty() ? "<program>" : std::string(procedure); }
 
 std::string DrawStack(const Debugger::Session& session, std::size_t count) {
   std::vector<Debugger::Frame> frames = session.Frames();
@@ -46,8 +44,8 @@ std::string DrawStack(const Debugger::Session& session, std::size_t count) {
     std::uint64_t words = session.FrameWords(f.block);
     std::uint64_t end = k == 0 ? top : frames[k - 1].base - 1;  // its last word
     if (end < f.base + words - 1) end = f.base + words - 1;
-    text += "frame #" + std::to_string(k) + ": " + FrameName(f.procedure) + ", from word " + std::to_string(f.base) +
-            "\n";
+    text +=
+        "frame #" + std::to_string(k) + ": " + FrameName(f.procedure) + ", from word " + std::to_string(f.base) + "\n";
     text += rule;
     for (std::uint64_t a = end; a >= f.base && a != 0; --a) {
       std::uint64_t offset = a - f.base;

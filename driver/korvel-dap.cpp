@@ -2,9 +2,15 @@
 // Protocol on standard input and output until the client disconnects. The
 // program's output and its errors go to the client as output events.
 //
+// `korvel-dap --terminal SOCKET` is the bridge that the adapter asks the
+// client to run in its terminal for the program's input and output.
+//
 // Exit status: 0; 2 when given arguments.
+#include <string>
+
 #include "dap/Adapter.h"
 #include "dap/Framing.h"
+#include "dap/Terminal.h"
 #include "driver/ExitStatus.h"
 #include "textio/ProgramArgs.h"
 #include "textio/Runtime.h"
@@ -12,6 +18,11 @@
 namespace {
 
 void Body() {
+  if (ProgramArgs::IsArgPresent() && ProgramArgs::ArgText() == "--terminal") {
+    ProgramArgs::NextArg();
+    if (ProgramArgs::IsArgPresent())
+      ExitStatus::Leave(static_cast<ExitStatus::Status>(Dap::RunBridge(std::string(ProgramArgs::ArgText()).c_str())));
+  }
   if (ProgramArgs::IsArgPresent())
     ExitStatus::Usage("korvel dap takes no arguments: its client launches the program", "usage: korvel dap");
   Dap::Framing framing(0, 1);

@@ -72,7 +72,7 @@ void Body() {
   PCode::Code code = CodeGen::Generate(program, &symbols);
 
   StandardOutput console;
-  Debugger::Session session(code, symbols, source.name, console);
+  Debugger::Session session(code, symbols, source.name, console, {source.text, source.size});
   Terminal::LineInput commands;  // the terminal's lines, edited, or a script's
   Terminal::Host host;
   host.inputFile = arguments.input;

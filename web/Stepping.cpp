@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/CodeGen.h"
 #include "backend/Debugger.h"
+#include "backend/Machine.h"
 #include "backend/ProgramIO.h"
+#include "backend/RunErrors.h"
 #include "backend/Symbols.h"
 #include "frontend/Compiler.h"
 #include "frontend/TextEscapes.h"
@@ -35,7 +38,7 @@ struct Stepping {
     program = compilation->Program();
     if (compilation->ErrorCount() != 0) return;
     code = CodeGen::Generate(program, &symbols);
-    session = std::make_unique<Debugger::Session>(code, symbols, "prog.pl0", console);
+    session = std::make_unique<Debugger::Session>(code, symbols, source.name, console, text);
   }
   std::string text;
   Frontend::Source source;
@@ -106,6 +109,17 @@ void StatementRange(Debugger::Position where) {
   reply += "},";
 }
 
+// A run-time error's report as `korvel run` writes it: the message, the
+// line and its caret, and the chain of calls, from the stack's words.
+std::string ErrorReport(const Debugger::Stop& stop) {
+  const Debugger::Session& session = *stepping->session;
+  Debugger::Registers registers = session.registers();
+  std::vector<std::int64_t> words(registers.top + 1);
+  for (std::uint64_t i = 1; i <= registers.top; ++i) words[i] = session.Word(i);
+  Machine::PlainCalls calls(stepping->code, &stepping->symbols, words.data(), registers.base);
+  return RunErrors::Report(stop.error, PCode::OriginOf(stepping->code, registers.pc), &calls);
+}
+
 // The stop and the state the page draws, as JSON.
 const char* Answer(const Debugger::Stop& stop) {
   // The program's output and the error's message show before the stop.
@@ -113,8 +127,8 @@ const char* Answer(const Debugger::Stop& stop) {
     ConsoleOutput::Flush();
   } catch (const Runtime::Error&) {
   }
-  if (stop.reason == Debugger::StopReason::error) std::fputs((stop.message + "\n").c_str(), stderr);
   const Debugger::Session& session = *stepping->session;
+  if (stop.reason == Debugger::StopReason::error) std::fputs(ErrorReport(stop).c_str(), stderr);
   reply = "{\"stop\":{";
   StringField("reason", ReasonName(stop.reason));
   Field("line", stop.where.line);

@@ -5,9 +5,14 @@
 // - a recompile of a 1,000-line program as the user types: the messages and
 //   the view shown (the code listing), median (target 50 ms);
 // - the page's folder, compressed (target 1 MiB).
-// The first run of the shipped example after the page's load is measured
-// in the browser by tests/web/page_test.mjs's first test.
-//   node --no-experimental-fetch web/bench.mjs PLAYGROUND KORVEL
+// - with NODE_MODULES (playwright-core's, as the playground's build has
+//   them), in headless chromium: the benchmark programs run by the page,
+//   a recompile as keys are typed into the 1,000-line program, and the
+//   time from the page's load to the output of the shipped example run at
+//   once by its link (#code=…&run) (target 1 s).
+//   node web/bench.mjs PLAYGROUND KORVEL [NODE_MODULES]
+// (korvel's modules are instantiated by the page's own code, which fetches
+// nothing, so node needs no --no-experimental-fetch here.)
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -18,9 +23,9 @@ import { gzipSync } from 'node:zlib';
 import { loadCore } from './page/core.js';
 import { runKorvel, warmUp } from './page/runner.js';
 
-const [folder, korvel] = process.argv.slice(2).map((path) => resolve(path));
+const [folder, korvel, modules] = process.argv.slice(2).map((path) => resolve(path));
 if (process.argv.length < 4) {
-  console.error('usage: node --no-experimental-fetch web/bench.mjs build-web/playground build/bin/korvel');
+  console.error('usage: node web/bench.mjs build-web/playground build/bin/korvel [build-web/build/web/npm/node_modules]');
   process.exit(2);
 }
 const rounds = Number(process.env.ROUNDS ?? 5);
@@ -102,3 +107,58 @@ for (const file of readdirSync(folder)) {
   compressed += gzipSync(bytes, { level: 9 }).length;
 }
 console.log(`the page's folder: ${(raw / 1024).toFixed(0)} KiB, ${(compressed / 1024).toFixed(0)} KiB compressed with gzip -9 (target 1024 KiB)`);
+
+if (modules) {
+  const { serve } = await import('../tests/web/server.mjs');
+  const { launchChromium } = await import('../tests/web/browser.mjs');
+  const server = await serve(folder);
+  const browser = await launchChromium(modules);
+  const link = `${server.url}#code=${Buffer.from(readFileSync(join(top, 'examples', 'test1.pl0'))).toString('base64url')}&run`;
+  const loads = [];
+  for (let i = 0; i < Math.max(rounds, 5); ++i) {
+    const page = await browser.context.newPage();
+    const start = Date.now();
+    await page.goto(link);
+    await page.waitForFunction(() => document.querySelector('[data-testid=status]').textContent === 'exit status 0');
+    loads.push(Date.now() - start);
+    await page.close();
+  }
+  // The benchmark programs run by the page itself, Run to the exit status.
+  const inPage = [];
+  for (const name of readdirSync(programs).filter((f) => f.endsWith('.pl0')).sort()) {
+    const page = await browser.context.newPage();
+    await page.goto(`${server.url}#code=${readFileSync(join(programs, name)).toString('base64url')}`);
+    await page.waitForSelector('body[data-ready=true]');
+    await page.fill('[data-testid=max-steps]', '');
+    await page.waitForTimeout(1000);  // the worker readies its machine, as while a user reads the page
+    const times = [];
+    for (let i = 0; i < rounds; ++i) {
+      const start = Date.now();
+      await page.click('[data-testid=run]');
+      await page.waitForFunction(() => document.querySelector('[data-testid=status]').textContent.startsWith('exit'),
+        null, { timeout: 120000 });
+      times.push(Date.now() - start);
+    }
+    inPage.push(`${name} ${(median(times) / 1000).toFixed(2)} s`);
+    await page.close();
+  }
+  console.log(`in chromium's page, Run to its end, median: ${inPage.join(', ')}`);
+
+  // Keys typed into the 1,000-line program: each recompiles it, underlines
+  // its messages and redraws the code listing.
+  const page = await browser.context.newPage();
+  await page.goto(`${server.url}#code=${Buffer.from(big).toString('base64url')}`);
+  await page.waitForSelector('body[data-ready=true]');
+  await page.click('[data-testid=source] .cm-content');
+  await page.keyboard.press('Control+End');
+  await page.evaluate(() => performance.clearMeasures('korvel recompile'));
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.type(i % 2 ? '\b' : ' ');
+    await page.waitForTimeout(30);
+  }
+  const typed = await page.evaluate(() => performance.getEntriesByName('korvel recompile').map((e) => e.duration));
+  await browser.close();
+  server.close();
+  console.log(`recompile in the page of the ${big.split('\n').length - 1}-line program as keys are typed: ${median(typed).toFixed(1)} ms the median of ${typed.length}, ${Math.max(...typed).toFixed(1)} ms the most (target 50 ms)`);
+  console.log(`load to the shipped example's output: ${loads[0]} ms the first time, ${median(loads)} ms the median (target 1000 ms)`);
+}

@@ -659,7 +659,8 @@ const Listing traceCases[] = {
          "   10 OPR   0      3  top=0  p=11 b=1 t=6  5:12\n"
          "prog.pl0:5:7: run-time error: division by zero\n"
          "  ! 1 / (x - 7)\n"
-         "      ^\n",
+         "      ^\n"
+         "  in the program's block\n",
      .status = 3},
 };
 INSTANTIATE_TEST_SUITE_P(Trace, Listings, ::testing::ValuesIn(traceCases), NameOf);

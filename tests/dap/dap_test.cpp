@@ -230,9 +230,9 @@ TEST(Dap, BreakpointInARecursiveProcedure) {
   EXPECT_EQ(wrong["success"], false);
   EXPECT_EQ(wrong["message"], "division by zero");
   // r := 10 in the innermost frame: the product becomes 10 * 2 * 3 * 4.
-  json set = c.Call("setVariable", {{"variablesReference", scopes["scopes"][1]["variablesReference"]},
-                                    {"name", "r"},
-                                    {"value", "5 * 2"}});
+  json set =
+      c.Call("setVariable",
+             {{"variablesReference", scopes["scopes"][1]["variablesReference"]}, {"name", "r"}, {"value", "5 * 2"}});
   EXPECT_EQ(set["value"], "10");
 
   c.Call("continue", {{"threadId", 1}});
@@ -276,7 +276,8 @@ TEST(Dap, ScopesOfAnUpLevelVariable) {
   }
   EXPECT_EQ(values, (std::vector<std::string>{"d=0", "c=3", "b=2", "a=1"}));
   // b set in outer's scope, seen from inner's frame.
-  c.Call("setVariable", {{"variablesReference", scopes["scopes"][2]["variablesReference"]}, {"name", "b"}, {"value", "20"}});
+  c.Call("setVariable",
+         {{"variablesReference", scopes["scopes"][2]["variablesReference"]}, {"name", "b"}, {"value", "20"}});
   EXPECT_EQ(c.Call("evaluate", {{"expression", "b + c"}, {"frameId", 1}})["result"], "23");
   c.Call("continue", {{"threadId", 1}});
   EXPECT_EQ(c.Event("exited")["exitCode"], 0);
@@ -299,9 +300,14 @@ TEST(Dap, DivisionByZeroExitsWithThree) {
   json stopped = c.Event("stopped");
   EXPECT_EQ(stopped["reason"], "exception");
   EXPECT_EQ(stopped["text"], "divide.pl0:3:7: run-time error: division by zero");
-  EXPECT_EQ(c.output, "6\n12\ndivide.pl0:3:7: run-time error: division by zero\n");
-  EXPECT_EQ(c.Call("exceptionInfo", {{"threadId", 1}})["description"],
-            "divide.pl0:3:7: run-time error: division by zero");
+  const std::string report =
+      "divide.pl0:3:7: run-time error: division by zero\n"
+      "  ! x / y;\n"
+      "      ^\n"
+      "  in procedure share, called at divide.pl0:5:25\n"
+      "  in the program's block\n";
+  EXPECT_EQ(c.output, "6\n12\n" + report);
+  EXPECT_EQ(c.Call("exceptionInfo", {{"threadId", 1}})["description"], report);
   EXPECT_EQ(Names(c.Call("stackTrace", {{"threadId", 1}})["stackFrames"]),
             (std::vector<std::string>{"share", "<program>"}));
   c.Call("continue", {{"threadId", 1}});
@@ -333,8 +339,8 @@ TEST(Dap, StepsAndADataBreakpoint) {
   c.Call("restart");
   EXPECT_EQ(c.Event("stopped")["reason"], "entry");
   json scopes = c.Call("scopes", {{"frameId", 1}});
-  json info = c.Call("dataBreakpointInfo",
-                     {{"variablesReference", scopes["scopes"][0]["variablesReference"]}, {"name", "r"}});
+  json info =
+      c.Call("dataBreakpointInfo", {{"variablesReference", scopes["scopes"][0]["variablesReference"]}, {"name", "r"}});
   ASSERT_TRUE(info["dataId"].is_string());
   c.Call("setDataBreakpoints", {{"breakpoints", {{{"dataId", info["dataId"]}}}}});
   c.Call("continue", {{"threadId", 1}});
@@ -365,6 +371,68 @@ TEST(Dap, PauseAndInputFromTheConsole) {
   EXPECT_EQ(c.Ends(), 0);
 }
 
+// With "console": "integratedTerminal" the adapter asks the client to run its
+// bridge in a terminal (here: pipes of the test's), which carries the
+// program's input and output.
+TEST(Dap, ProgramInTheClientsTerminal) {
+  TempDir dir;
+  dir.Write("double.pl0", "var x;\nbegin ? x; ! x * 2; ? x; ! x * 2 end.\n");
+  Client c(dir.path());
+  c.Call("initialize", {{"adapterID", "korvel"}, {"supportsRunInTerminalRequest", true}});
+  c.Call("launch", {{"program", "double.pl0"}, {"console", "integratedTerminal"}});
+  c.Event("initialized");
+  json ask = c.Next();
+  ASSERT_EQ(ask["type"], "request") << ask.dump();
+  ASSERT_EQ(ask["command"], "runInTerminal");
+  std::vector<std::string> args = ask["arguments"]["args"];
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[1], "--terminal");
+  // The terminal: the bridge with the test's pipes for its keyboard and screen.
+  int keys[2], screen[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  ASSERT_EQ(::pipe(screen), 0);
+  pid_t bridge = ::fork();
+  if (bridge == 0) {
+    ::dup2(keys[0], 0);
+    ::dup2(screen[1], 1);
+    for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+    ::execl(args[0].c_str(), args[0].c_str(), args[1].c_str(), args[2].c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(keys[0]);
+  ::close(screen[1]);
+  c.SendBody(json{{"seq", 100},
+                  {"type", "response"},
+                  {"request_seq", ask["seq"]},
+                  {"success", true},
+                  {"command", "runInTerminal"},
+                  {"body", {{"processId", bridge}}}}
+                 .dump());
+  c.Call("configurationDone");
+  ASSERT_EQ(::write(keys[1], "21\n", 3), 3);
+  std::string shown;
+  char chunk[256];
+  while (shown.find("42\n") == std::string::npos) {
+    pollfd ready = {screen[0], POLLIN, 0};
+    ASSERT_GT(::poll(&ready, 1, 10000), 0) << shown;
+    ssize_t n = ::read(screen[0], chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << shown;
+    shown.append(chunk, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(shown, "42\n");
+  ::close(keys[1]);  // the terminal's end of input: the second read fails
+  EXPECT_EQ(c.Event("stopped")["reason"], "exception");
+  c.Call("continue", {{"threadId", 1}});
+  EXPECT_EQ(c.Event("exited")["exitCode"], 3);
+  c.Event("terminated");
+  c.Call("disconnect");
+  EXPECT_EQ(c.Ends(), 0);
+  ::close(screen[0]);
+  int status = 0;
+  ::waitpid(bridge, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // Every message gets an answer, a bad one an error response, and the
 // adapter goes on serving.
 TEST(Dap, BadMessagesAreAnsweredAndServingGoesOn) {
@@ -390,6 +458,15 @@ TEST(Dap, BadMessagesAreAnsweredAndServingGoesOn) {
   EXPECT_NE(c.output.find("bad.pl0:1:7: error:"), std::string::npos) << c.output;
   json args = c.Response(c.Send("launch", {{"program", 7}}));
   EXPECT_EQ(args["success"], false);
+  dir.Write("good.pl0", "var x;\nbegin x := 1 end.\n");
+  c.Call("launch", {{"program", "good.pl0"}});
+  c.Event("initialized");
+  for (json wrong : {json{{"breakpoints", {{{"dataId", "x@y@z"}}}}}, json{{"breakpoints", 3}}}) {
+    json answer = c.Response(c.Send("setDataBreakpoints", wrong));
+    EXPECT_EQ(answer["success"], false) << answer.dump();
+  }
+  json line = c.Response(c.Send("setBreakpoints", {{"breakpoints", {{{"line", -4}}}}}));
+  EXPECT_EQ(line["success"], false) << line.dump();
   c.Call("disconnect");
   EXPECT_EQ(c.Ends(), 0);
 }

@@ -108,7 +108,8 @@ testing::AssertionResult SameFrames(const Debugger::Session& session, const Seen
     if (std::string(frames[f].procedure) != name)
       return testing::AssertionFailure() << "frame " << f << " is " << frames[f].procedure << ", the model's " << name;
     std::vector<std::int64_t> values;
-    for (const Debugger::Variable& v : session.Scopes(f).front().variables)
+    std::vector<Debugger::Scope> scopes = session.Scopes(f);
+    for (const Debugger::Variable& v : scopes.front().variables)
       if (!v.constant) values.push_back(v.value);
     if (values != a.values) return testing::AssertionFailure() << "frame " << f << " has other values";
   }

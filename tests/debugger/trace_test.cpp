@@ -51,9 +51,10 @@ TEST(LineTrace, OneLineForEachLineReached) {
 // Standard output and standard error on one file description, as 2>&1 makes them.
 std::string IntoOneFile(const TempDir& dir, const std::string& trace) {
   int fd = ::open((dir.path() / "both.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  testing_support::Outcome o =
-      RunProgram("korvel", {.args = {"run", trace, "prog.pl0"}, .dir = dir.path(),
-                            .out = testing_support::Descriptor(fd), .err = testing_support::Descriptor(fd)});
+  testing_support::Outcome o = RunProgram("korvel", {.args = {"run", trace, "prog.pl0"},
+                                                     .dir = dir.path(),
+                                                     .out = testing_support::Descriptor(fd),
+                                                     .err = testing_support::Descriptor(fd)});
   ::close(fd);
   EXPECT_EQ(o.status, 0);
   return testing_support::ReadFile(dir.path() / "both.txt");
@@ -80,9 +81,10 @@ TEST(TraceWithOutput, InstructionsInOneFile) {
 TEST(TraceWithOutput, LinesAtATerminal) {
   TempDir dir;
   dir.Write("prog.pl0", program);
-  testing_support::Outcome o =
-      RunProgram("korvel", {.args = {"run", "--trace=lines", "prog.pl0"}, .dir = dir.path(),
-                            .err = testing_support::File("/dev/tty", O_WRONLY), .terminal = true});
+  testing_support::Outcome o = RunProgram("korvel", {.args = {"run", "--trace=lines", "prog.pl0"},
+                                                     .dir = dir.path(),
+                                                     .err = testing_support::File("/dev/tty", O_WRONLY),
+                                                     .terminal = true});
   EXPECT_EQ(o.out,
             "line 5: x=3 y=1\r\nline 6\r\nline 3 in twice: y=6\r\nline 7\r\n6\r\n"
             "line 8: x=2\r\nline 8: x=1\r\nline 8\r\nline 9\r\n1\r\n");

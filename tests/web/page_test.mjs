@@ -6,13 +6,13 @@
 //   KORVEL_ARTIFACTS (where the screenshot of the stepping view goes).
 // Exits 77 (skipped) when the page has not been built.
 import { spawnSync } from 'node:child_process';
-import { accessSync, constants, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { launchChromium } from './browser.mjs';
 import { serve } from './server.mjs';
 
 const folder = process.env.KORVEL_PLAYGROUND;
@@ -20,45 +20,27 @@ if (!folder || !existsSync(join(folder, 'index.html'))) {
   console.log(`the page is not built (${folder}): cmake --preset playground && cmake --build --preset playground`);
   process.exit(77);
 }
-const { chromium } = createRequire(join(process.env.KORVEL_NODE_MODULES, 'noop.js'))('playwright-core');
 const artifacts = process.env.KORVEL_ARTIFACTS ?? tmpdir();
 const examples = join(import.meta.dirname, '..', '..', 'examples');
 
 // korvel run natively, in a directory of its own, on prog.pl0.
-function korvel(args, source, input = '') {
+function korvel(args, source, input = '', timeout = 60000) {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-web-'));
   writeFileSync(join(dir, 'prog.pl0'), source);
-  const r = spawnSync(process.env.KORVEL, [...args, 'prog.pl0'], { cwd: dir, input, encoding: 'utf8' });
+  const r = spawnSync(process.env.KORVEL, [...args, 'prog.pl0'], { cwd: dir, input, encoding: 'utf8', timeout });
   rmSync(dir, { recursive: true });
   return { out: r.stdout, err: r.stderr, status: r.status };
 }
 
-function onPath(name) {
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    try {
-      accessSync(join(dir, name), constants.X_OK);
-      return join(dir, name);
-    } catch {
-      // not here
-    }
-  }
-  throw new Error(`${name} is not on PATH`);
-}
-
 const b64 = (text) => Buffer.from(text, 'utf8').toString('base64url');
 
-let server, context, page, profile;
+let server, browser, page;
 const outside = [];
 
 before(async () => {
   server = await serve(folder);
-  profile = mkdtempSync(join(tmpdir(), 'korvel-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: onPath('chromium'), headless: true, args, viewport: { width: 1400, height: 1000 },
-  });
+  browser = await launchChromium(process.env.KORVEL_NODE_MODULES, { viewport: { width: 1400, height: 1000 } });
+  const { context } = browser;
   context.on('request', (request) => {
     if (!request.url().startsWith(server.url) && !request.url().startsWith('data:')) outside.push(request.url());
   });
@@ -67,9 +49,8 @@ before(async () => {
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 const text = (id) => page.textContent(`[data-testid=${id}]`);
@@ -132,6 +113,26 @@ test('a mistake is underlined at its place with its message', async () => {
   assert.ok(head.includes('x := 1'));
 });
 
+test('the views are korvel\'s listings, and the tree selects its source both ways', async () => {
+  await open();
+  const source = 'var x;\nbegin\n  x := 1 + 2;\n  ! x\nend.\n';
+  await typeProgram(source);
+  await page.click('#tab-tokens');
+  await page.waitForFunction(() => document.querySelector('[data-testid=tokens]').textContent.startsWith('1:1 keyword var'));
+  assert.equal(await text('tokens'), korvel(['tokens'], source).out);
+  await page.click('#tab-code');
+  assert.equal(await text('code'), korvel(['code', '--source'], source).out);
+  await page.click('#tab-tree');
+  await page.click('[data-testid=tree] button:has-text("assign")');
+  assert.equal(await page.evaluate(() => window.getSelection().toString()), 'x := 1 + 2');
+  // The cursor on the 2 selects the number node.
+  await page.click('[data-testid=source] .cm-content');
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < 2; ++i) await page.keyboard.press('ArrowDown');
+  for (let i = 0; i < 11; ++i) await page.keyboard.press('ArrowRight');
+  assert.equal(await page.textContent('[data-testid=tree] .tree-node.selected'), 'right: number 2');
+});
+
 test('the shipped example runs as korvel runs it', async () => {
   await open();
   await page.selectOption('[data-testid=examples]', '0');
@@ -159,6 +160,14 @@ test('a run-time error shows as korvel writes it, its line underlined', async ()
   assert.equal(await text('output'), native.out + native.err);
   assert.equal(await text('status'), `exit status ${native.status}`);
   assert.ok(await page.$('.cm-runtime-error'));
+  if ((await page.getAttribute('body', 'data-stepping')) !== 'true') return;
+  // Continue from the start stops at the error with the same report, and ends as the run did.
+  await page.click('[data-testid=continue]');
+  await statusIs(/stopped at a run-time error/);
+  assert.equal(await text('output'), native.out + native.err);
+  await page.click('[data-testid=continue]');
+  await statusIs(/^exit status/);
+  assert.equal(await text('status'), `exit status ${native.status}`);
 });
 
 test('input typed at the prompt when the program reads', async () => {
@@ -174,8 +183,16 @@ test('input typed at the prompt when the program reads', async () => {
   assert.equal(await text('output'), '1\n21\n42\n');
 });
 
-test('stepping into a procedure three levels deep draws the frames and their links', async () => {
+// A page built before the debugger's core was there has no stepping.
+async function canStep(t) {
+  const can = (await page.getAttribute('body', 'data-stepping')) === 'true';
+  if (!can) t.skip('this build of the page has no debugger core');
+  return can;
+}
+
+test('stepping into a procedure three levels deep draws the frames and their links', async (t) => {
   await open();
+  if (!(await canStep(t))) return;
   await page.selectOption('[data-testid=examples]', '2');  // nested procedures
   const frames = () => page.$$eval('[data-testid=stack] .frame', (all) => all.map((f) => ({
     procedure: f.dataset.procedure, base: +f.dataset.base, staticLink: +f.dataset.staticLink,
@@ -200,6 +217,11 @@ test('stepping into a procedure three levels deep draws the frames and their lin
   assert.ok(await page.$('.cm-current-statement'));
   mkdirSync(artifacts, { recursive: true });
   await page.screenshot({ path: join(artifacts, 'stepping.png') });
+  // One step more runs total := total + a + b: the program's total is marked as changed.
+  assert.equal(await page.$('[data-testid=stack] tr.changed'), null);
+  await page.click('[data-testid=step-into]');
+  await statusIs(/stepped \(line 14\)/);
+  assert.equal(await page.textContent('[data-testid=stack] [data-procedure=program] tr.changed'), 'total121');
   // Step out twice: back in outer, after its call of middle.
   await page.click('[data-testid=step-out]');
   await statusIs(/stepped/);
@@ -215,8 +237,9 @@ test('stepping into a procedure three levels deep draws the frames and their lin
   assert.equal(stepped, '121\n143\n143\n');
 });
 
-test('a breakpoint set on a line number stops the continue there', async () => {
+test('a breakpoint set on a line number stops the continue there', async (t) => {
   await open();
+  if (!(await canStep(t))) return;
   await page.selectOption('[data-testid=examples]', '1');  // factorials
   // Line 7 is the `else`, which has no statement: the breakpoint moves to line 9's.
   await page.click('.cm-lineNumbers .cm-gutterElement >> text="7"');
@@ -228,6 +251,7 @@ test('a breakpoint set on a line number stops the continue there', async () => {
 test('the stop button stops an endless loop', async () => {
   await open();
   await typeProgram('var x;\nbegin\n  while 0 = 0 do x := 1 - x\nend.\n');
+  await page.fill('[data-testid=max-steps]', '');  // no limit: only the button stops it
   await page.click('[data-testid=run]');
   await page.waitForTimeout(500);
   assert.equal(await text('status'), 'running…');
@@ -238,14 +262,26 @@ test('the stop button stops an endless loop', async () => {
   assert.equal(await text('output'), '7\n');
 });
 
-test('the step limit stops an endless loop as korvel --max-steps does', async () => {
-  await open();
+test('the step limit stops an endless loop as korvel --max-steps does', async (t) => {
   const source = 'var x;\nbegin\n  while 0 = 0 do x := 1 - x\nend.\n';
+  const native = korvel(['run', '--max-steps=100000'], source, '', 10000);
+  if (native.status === null) return t.skip('korvel of this build has no step limit');
+  await open();
   await typeProgram(source);
   await page.fill('[data-testid=max-steps]', '100000');
   await runToEnd();
-  const native = korvel(['run', '--max-steps=100000'], source);
   assert.notEqual(native.status, 0);
   assert.equal(await text('output'), native.out + native.err);
   assert.equal(await text('status'), `exit status ${native.status}`);
+});
+
+test('the last program is kept in local storage', async () => {
+  await open();
+  const source = 'begin ! 42 end.\n';
+  await typeProgram(source);
+  await page.waitForFunction((s) => localStorage.getItem('korvel-playground')?.includes(s), '! 42');
+  await page.goto('about:blank');
+  await page.goto(server.url);  // no program in the address
+  await page.waitForSelector('body[data-ready=true]');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-testid=source] .cm-content').textContent), 'begin ! 42 end.');
 });

@@ -33,6 +33,8 @@ export async function loadCore(factory, wasmModule) {
   };
 
   return {
+    // Whether this build holds the debugger's core (web/Stepping.cpp).
+    canStep: typeof core._korvel_debug_start === 'function',
     // The messages of `text`: {messages: [{severity, line, column, endLine, endColumn, message}], errors, stopped}.
     compile(text) {
       const bytes = encoder.encode(text);

@@ -140,7 +140,8 @@ export class Debugging {
     const line = code.querySelector(`[data-index="${this.state.registers.pc}"]`);
     if (line) {
       line.classList.add('current-instruction');
-      line.scrollIntoView({ block: 'center' });
+      // The listing alone scrolls, the instruction to its middle.
+      code.scrollTop = line.offsetTop - code.clientHeight / 2;
     }
   }
 

@@ -69,13 +69,19 @@ function scheduleCompile() {
 
 function compileNow() {
   if (!core) return;
+  const started = performance.now();
   const text = editor.text();
   compiled = core.compile(text);
   editor.showMessages(compiled.messages);
   showDiagnostics(compiled);
   viewsFresh = {};
   refreshView();
-  if (!running()) status(compiled.errors ? `${compiled.errors} error${compiled.errors > 1 ? 's' : ''}` : 'no mistakes');
+  // The time a recompile takes, for web/bench.mjs (the User Timing API).
+  performance.measure('korvel recompile', { start: started });
+  const count = (n, what) => `${n} ${what}${n > 1 ? 's' : ''}`;
+  const warnings = compiled.messages.filter((m) => m.severity === 'warning').length;
+  if (!running())
+    status(compiled.errors ? count(compiled.errors, 'error') : warnings ? count(warnings, 'warning') : 'no mistakes');
 }
 
 function showDiagnostics(result) {
@@ -203,7 +209,7 @@ $('share').addEventListener('click', async () => {
 // --- running: korvel in a worker, stopped by ending it
 
 let worker = null;
-let run = null;  // {input, inputOpen, skip}: the run in progress
+let run = null;  // {input, inputOpen, typed, skip}: the run in progress
 
 function running() {
   return run !== null || debugging.active();
@@ -264,10 +270,13 @@ function askForInput(handler = runInput) {
   $('prompt-line').focus();
 }
 
+// A line typed (Enter gives its line end, Ctrl+D ends the input after it, as
+// at a terminal), or null for the end of the input alone.
 function giveInput(line, ended) {
   $('prompt').hidden = true;
-  if (line !== null) output.echo(`${line}\n`);
-  if (answer) answer(line === null ? '' : `${line}\n`, ended);
+  const text = line === null ? '' : ended ? line : `${line}\n`;
+  output.echo(text);
+  if (answer) answer(text, ended);
 }
 
 function runInput(text, ended) {
@@ -398,6 +407,12 @@ $('help-button').addEventListener('click', () => {
 corePromise.then(
   (loaded) => {
     core = loaded;
+    document.body.dataset.stepping = String(core.canStep);
+    if (!core.canStep)
+      for (const id of ['step-into', 'step-over', 'step-out', 'continue']) {
+        $(id).disabled = true;
+        $(id).title = 'this build of the page was made without the debugger core';
+      }
     compileNow();
     if (!worker) newWorker();  // it readies the machine before the first run
     document.body.dataset.ready = 'true';

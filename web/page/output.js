@@ -35,7 +35,7 @@ export class Output {
   }
 
   echo(text) {
-    this.append(text, 'echo');
+    if (text) this.append(text, 'echo');
   }
 
   note(text) {
