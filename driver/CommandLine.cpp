@@ -326,6 +326,10 @@ bool Read(Request& request, std::string& mistake) {
 
   if (request.command == Command::build) request.native = true;
   if (request.trace != Trace::off && request.native) return Fail(mistake, "--trace does not go with --native");
+  // The trace's machine counts no steps and no output: a limit there would
+  // be ignored and the run left unbounded.
+  if (request.trace != Trace::off && (request.maxSteps || request.maxOutput))
+    return Fail(mistake, "--trace does not go with --max-steps or --max-output");
   bool nativeOnly = request.debugInfo || request.optimisation != 2;
   if (nativeOnly && !request.native)
     return Fail(mistake, std::string("-g and -O go with native code: add ") +
