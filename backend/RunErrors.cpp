@@ -65,11 +65,14 @@ const char* Message(Error error) noexcept {
 
 void SetSource(const char* name, std::string_view text) noexcept {
   sourceName = name;
-  sourceText = text;
+  SetSourceText(text);
 }
 
 void SetSourceName(const char* name) noexcept { sourceName = name; }
-void SetSourceText(std::string_view text) noexcept { sourceText = text; }
+// A byte-order mark is no part of the first line: columns count from after it.
+void SetSourceText(std::string_view text) noexcept {
+  sourceText = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
 
 std::string Report(Error error, std::uint64_t where, Calls* calls) {
   std::string out;
@@ -77,7 +80,11 @@ std::string Report(Error error, std::uint64_t where, Calls* calls) {
   out += ": run-time error: ";
   out += Message(error);
   out += '\n';
-  if (!sourceText.empty()) SourceLine::Append(out, sourceText, Syntax::Position::FromWord(where));
+  if (!sourceText.empty()) {
+    auto position = Syntax::Position::FromWord(where);
+    const char* end = sourceText.data() + sourceText.size();
+    SourceLine::Append(out, SourceLine::Start(sourceText.data(), end, position.Line()), end, position.Column());
+  }
   if (calls) {
     AppendChain(out, *calls);
     out += "  in the program's block\n";

@@ -29,8 +29,7 @@ constexpr CommandEntry commands[] = {
      "      --trace=lines           each source line reached, with the variables it changed\n"
      "      --native                run native code (through LLVM) instead of the machine\n"
      "      -g, -O0, -O1, -O2       with --native: debug information, optimisation (-O2)\n"
-     "      --max-steps=N           stop after N steps (calls and while tests): \"step limit\n"
-     "                              reached\", status 3\n"
+     "      --max-steps=N           stop after N steps (calls and while tests): \"step limit reached\"\n"
      "      --max-output=BYTES      stop before the output passes BYTES: \"output limit reached\"\n"},
     {"check", Command::check, "  check FILE               compile only: report mistakes and warnings, write nothing\n"},
     {"tokens", Command::tokens,
@@ -326,8 +325,7 @@ bool Read(Request& request, std::string& mistake) {
 
   if (request.command == Command::build) request.native = true;
   if (request.trace != Trace::off && request.native) return Fail(mistake, "--trace does not go with --native");
-  // The trace's machine counts no steps and no output: a limit there would
-  // be ignored and the run left unbounded.
+  // The plain machine that traces keeps no limits: a traced run is one to read.
   if (request.trace != Trace::off && (request.maxSteps || request.maxOutput))
     return Fail(mistake, "--trace does not go with --max-steps or --max-output");
   bool nativeOnly = request.debugInfo || request.optimisation != 2;

@@ -12,14 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/Utf8.h"
+#include "tree/SourceLine.h"
 
 namespace Diagnostics {
 namespace {
-
-// The longest part of a line that a message shows: a binary or generated file
-// can hold lines of megabytes.
-constexpr std::size_t shownWidth = 160;
 
 constexpr const char* severities[] = {"error", "warning", "note"};
 
@@ -30,8 +26,6 @@ constexpr const char* severityColours[] = {"\033[0;1;31m", "\033[0;1;35m", "\033
 constexpr const char* caretColour = "\033[0;1;32m";                                          // green
 
 std::atomic<int> colourChosen{-1};  // -1 until chosen
-
-bool ContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The line ends among the 64 bytes at `p`.
 constexpr std::size_t countedBlock = 64;
@@ -50,51 +44,6 @@ std::uint32_t LineEndsIn(const char* p) noexcept {
   for (std::size_t i = 0; i < countedBlock; ++i) ends += p[i] == '\n';
   return ends;
 #endif
-}
-
-// The line that starts at `line` and a caret under the column of `where`.
-// UTF-8 shows as it is, each character one place on the screen, so the caret
-// counts a character as one place, while the column counts its bytes. A
-// control character, a byte of no character and what could reorder the line
-// show as '?', so that a binary file cannot send the terminal commands; a
-// tab stays a tab, in the caret line too, so the caret stays under its
-// column.
-void AppendLineAndCaret(std::string& out, const char* line, const char* end, Position where, bool colour) {
-  const void* lf = ::memchr(line, '\n', static_cast<std::size_t>(end - line));
-  const char* lineEnd = lf ? static_cast<const char*>(lf) : end;
-  if (lineEnd > line && lineEnd[-1] == '\r') --lineEnd;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
-
-  std::size_t column = where.Column() - 1;  // bytes before the caret
-  std::size_t length = static_cast<std::size_t>(lineEnd - line);
-  std::size_t from = column > shownWidth / 2 ? column - shownWidth / 2 : 0;
-  if (from > length) from = length;
-  for (int k = 0; k < 3 && from > 0 && from < length && ContinuationByte(bytes[from]); ++k) --from;
-  std::size_t to = from + shownWidth < length ? from + shownWidth : length;
-  for (int k = 0; k < 3 && to < length && ContinuationByte(bytes[to]); ++k) ++to;  // the last character whole
-  std::string shown, caret;
-  if (from > 0) shown += "...", caret += "   ";
-  for (std::size_t i = from, n; i < to; i += n) {
-    char32_t code = 0;
-    bool tab = bytes[i] == '\t';
-    n = Utf8::CharacterLength(bytes + i, bytes + to, code);
-    if (tab)
-      shown += '\t';
-    else if (n > 0 && Utf8::Printable(code))
-      shown.append(line + i, n);
-    else
-      shown += '?', n = n > 0 ? n : 1;
-    if (i + n <= column) caret += tab ? '\t' : ' ';
-  }
-  for (std::size_t i = to; i < column; ++i) caret += ' ';  // a caret past the line's end
-  if (to < length) shown += "...";
-  out += shown;
-  out += '\n';
-  if (colour) out += caretColour;
-  out += caret;
-  out += '^';
-  if (colour) out += plain;
-  out += '\n';
 }
 
 }  // namespace
@@ -164,7 +113,8 @@ bool Console::Take(const Diagnostic& d) {
   out += d.message;
   if (colour) out += plain;
   out += '\n';
-  AppendLineAndCaret(out, LineStart(d.where.Line()), source_.text + source_.size, d.where, colour);
+  SourceLine::Append(out, LineStart(d.where.Line()), source_.text + source_.size, d.where.Column(),
+                     colour ? caretColour : nullptr, colour ? plain : nullptr);
   bool goOn = d.severity != Severity::error || ++errors_ < limit_;
   if (!goOn) out += std::string(source_.name) + ": too many errors, stopped after " + std::to_string(limit_) + "\n";
   if (out.size() >= 64 * 1024) Flush();

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "frontend/Utf8.h"
+#include "tree/Utf8.h"
 #include "textio/Runtime.h"
 
 namespace Scanner {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frontend/Compiler.h"
-#include "frontend/Utf8.h"
+#include "tree/Utf8.h"
 #include "textio/Runtime.h"
 #include "tree/Syntax.h"
 

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"traceOfWhat", {"run", "--trace=all", sourceFile},
                   "--trace takes 'instructions' or 'lines', not 'all'"},
         UsageCase{"traceAndNative", {"run", "--trace", "--native", sourceFile}, "--trace does not go with --native"},
-        UsageCase{"traceAndALimit", {"run", "--trace=lines", "--max-steps=3", sourceFile},
+        UsageCase{"traceAndALimit", {"run", "--trace=lines", "--max-output=10", sourceFile},
                   "--trace does not go with --max-steps or --max-output"},
         UsageCase{"debugInfoOnTheMachine", {"run", "-g", sourceFile},
                   "-g and -O go with native code: add --native (korvel debug FILE steps through the machine)"},

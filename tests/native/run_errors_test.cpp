@@ -99,6 +99,12 @@ const ReportCase reportCases[] = {
             "begin { caf\xC3\xA9 \xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC } ! 1 / 0 end.\n"
             "                        ^\n"
             "  in the program's block\n"},
+    {.name = "byteOrderMarkLeftOut",
+     .source = "\xEF\xBB\xBF" "begin ! 1 / 0 end.\n",
+     .err = "prog.pl0:1:11: run-time error: division by zero\n"
+            "begin ! 1 / 0 end.\n"
+            "          ^\n"
+            "  in the program's block\n"},
     {.name = "controlBytesShownAsQuestionMarks",
      .source = "begin\n\t{ \x01\x7F\xFF } ! 1 / 0\nend.\n",
      .err = "prog.pl0:2:14: run-time error: division by zero\n"
