@@ -55,6 +55,8 @@ class SourceListing {
 public:
   SourceListing(const PCode::Code& code, const PCode::Symbols& symbols, std::string_view source)
       : code_(code), symbols_(symbols), source_(source), labels_(code.instructions.size(), 0) {
+    // A byte-order mark is no text of the first line, as messages have it.
+    if (source_.starts_with("\xEF\xBB\xBF")) at_ = 3;
     // Number the jumps' targets within bodies in the order of the code.
     for (const PCode::Instruction& in : code.instructions)
       if ((in.op == PCode::Op::JMP || in.op == PCode::Op::JPC) && Target(in) < labels_.size() && !EntryAt(Target(in)))
@@ -99,9 +101,11 @@ private:
     while (next_ <= line && at_ < source_.size()) {
       std::size_t end = source_.find('\n', at_);
       if (end == std::string_view::npos) end = source_.size();
+      std::string_view text = source_.substr(at_, end - at_);
+      if (text.ends_with('\r')) text.remove_suffix(1);  // a CR LF line end is one line end
       WriteDecimal(false, next_, 5);
       STextIO::WriteString(" | ");
-      STextIO::WriteString(source_.substr(at_, end - at_));
+      STextIO::WriteString(text);
       STextIO::WriteLn();
       at_ = end + 1;
       ++next_;

@@ -109,6 +109,16 @@ bool Limit(std::string_view name, std::string_view value, std::optional<std::uin
   return true;
 }
 
+// An empty name would leave the executable at its default name, silently.
+bool Output(std::string_view name, std::string_view value, Request& r, std::string& mistake) {
+  if (value.empty()) {
+    mistake = "option '" + std::string(name) + "' needs a file name";
+    return false;
+  }
+  r.output = value;
+  return true;
+}
+
 constexpr OptionEntry options[] = {
     {"--trace", Bit(Command::run), OptionEntry::optional,
      [](Request& r, std::string_view v, std::string& mistake) {
@@ -165,9 +175,11 @@ constexpr OptionEntry options[] = {
        r.warnings = Warnings::off;
        return true;
      }},
+    // As with gcc, -w wins over -Werror in either order: no warnings, so none
+    // to turn into errors.
     {"-Werror", compiling, OptionEntry::none,
      [](Request& r, std::string_view, std::string&) {
-       r.warnings = Warnings::errors;
+       if (r.warnings != Warnings::off) r.warnings = Warnings::errors;
        return true;
      }},
     {"--color", compiling, OptionEntry::optional,
@@ -185,15 +197,9 @@ constexpr OptionEntry options[] = {
        return true;
      }},
     {"--output", Bit(Command::build), OptionEntry::required,
-     [](Request& r, std::string_view v, std::string&) {
-       r.output = v;
-       return true;
-     }},
+     [](Request& r, std::string_view v, std::string& mistake) { return Output("--output", v, r, mistake); }},
     {"-o", Bit(Command::build), OptionEntry::required,
-     [](Request& r, std::string_view v, std::string&) {
-       r.output = v;
-       return true;
-     }},
+     [](Request& r, std::string_view v, std::string& mistake) { return Output("-o", v, r, mistake); }},
 };
 
 // The option that `word` gives, with its value if it is joined to it

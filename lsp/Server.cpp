@@ -117,6 +117,8 @@ void Server::Enqueue(std::string_view body) {
   if (value.contains("id") && id.is_null())
     return Malformed(nullptr, invalidRequest, "a request's id must be a number or a string");
   auto params = value.find("params");
+  // Some clients send null for the params of shutdown and exit: taken as none.
+  if (params != value.end() && params->is_null()) params = value.end();
   if (params != value.end() && !params->is_object() && !params->is_array())
     return Malformed(id, invalidRequest, "a request's params must be an object or an array");
 

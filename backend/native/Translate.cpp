@@ -222,6 +222,13 @@ private:
     stepsLeft_ = word(i64_, "korvel.steps");
   }
 
+  // With -g, a call in tail position stays a call: a jump in its place
+  // would take the caller's frame out of the backtrace, and gdb's next over
+  // the last statement would stop inside the runtime, which has no lines.
+  void KeepFramesForDebugger(llvm::Function& f) const {
+    if (debug_) f.addFnAttr("disable-tail-calls", "true");
+  }
+
   void Declare(std::size_t index) {
     const Procedure& p = procedures_[index];
     indexOf_[p.node] = index;
@@ -237,6 +244,7 @@ private:
                                      isProgram ? "korvel_main" : "pl0." + NameOf(p.node->name), module_);
     f->addFnAttr(llvm::Attribute::NoUnwind);
     if (isProgram) f->addFnAttr(llvm::Attribute::NoRecurse);  // the runtime calls it once
+    KeepFramesForDebugger(*f);
     // A convention without callee-saved registers: a procedure that returns
     // early, as the base case of a recursion does, then saves nothing, and
     // the caller keeps only what is live across its calls. It passes at
@@ -386,6 +394,7 @@ private:
     // to the native stack of a recursion that runs through it.
     f->addFnAttr(llvm::Attribute::NoInline);
     f->setCallingConv(llvm::CallingConv::GHC);
+    KeepFramesForDebugger(*f);
     parts_[procedureIndex_].push_back(f);
     auto* nullFrame = llvm::ConstantPointerNull::get(pointer);
     auto* nullCaptures = llvm::ConstantPointerNull::get(pointer->getPointerTo());

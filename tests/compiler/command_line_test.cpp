@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"stepsNotANumber", {"run", "--max-steps=many", sourceFile},
                   "--max-steps needs a whole number, not 'many'"},
         UsageCase{"outputWithoutValue", {"build", sourceFile, "-o"}, "option '-o' needs a value"},
+        UsageCase{"outputOfNoName", {"build", sourceFile, "-o", ""}, "option '-o' needs a file name"},
+        UsageCase{"outputEqualsNoName", {"build", "--output=", sourceFile}, "option '--output' needs a file name"},
         UsageCase{"colourOfWhat", {"check", "--color=blue", sourceFile},
                   "--color takes 'auto', 'always' or 'never', not 'blue'"},
         UsageCase{"helpOfNothing", {"help", "compile"}, "unknown command 'compile'"}),

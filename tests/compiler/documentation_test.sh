@@ -17,6 +17,12 @@ for word in $commands $options; do
   grep -q -- "$word" "$completion" || fail "the completion lacks $word"
 done
 
+# A macro's quoted arguments pair up: an odd quote shows in the page.
+while IFS= read -r line; do
+  quotes=${line//[^\"]/}
+  (( ${#quotes} % 2 == 0 )) || fail "the man page's quotes do not pair up: $line"
+done < <(grep '^\.' "$manpage" | grep -v '^\.\\"')
+
 # What the completion offers after the words before the cursor.
 offers() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _korvel; printf "%s\n" "${COMPREPLY[@]}"' \
@@ -33,5 +39,6 @@ expect lines korvel run --trace=l
 expect never korvel check --color=n
 expect --dot korvel tree --d
 expect fmt korvel help f
+expect --stdio korvel lsp --s
 if offers korvel check --na | grep -qx -- --native; then fail "check is offered --native"; fi
 exit $status

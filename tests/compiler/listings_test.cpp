@@ -490,6 +490,22 @@ const Listing codeWithSourceCases[] = {
          "    5 CAL   0      2  p\n"
          "    6 OPR   0      0  ret\n"
          "    5 | { after the end }\n"},
+    // A byte-order mark and CR LF line ends, as some editors save a file:
+    // neither is part of a line's text.
+    {.name = "ByteOrderMarkAndCrLf",
+     .command = {"code", "--source"},
+     .source = "\xEF\xBB\xBFvar x;\r\nbegin\r\n  x := 1\r\nend.\r\n",
+     .out =
+         "    1 | var x;\n"
+         "    0 JMP   0      1  <program>\n"
+         "    2 | begin\n"
+         "    3 |   x := 1\n"
+         "      <program>:\n"
+         "    1 INT   0      4\n"
+         "    2 LIT   0      1\n"
+         "    3 STO   0      3  x\n"
+         "    4 | end.\n"
+         "    4 OPR   0      0  ret\n"},
 };
 INSTANTIATE_TEST_SUITE_P(CodeWithSource, Listings, ::testing::ValuesIn(codeWithSourceCases), NameOf);
 

@@ -99,6 +99,8 @@ const MessageCase messageCases[] = {
     {"warningsOff", {"run", "-w"}, everyWarning, "", "2\n"},
     {"warningsAreErrors", {"run", "-Werror"}, everyWarning, AsErrors(everyWarningMessages), "", 1},
     {"warningsAreErrorsInACheck", {"check", "-Werror"}, everyWarning, AsErrors(everyWarningMessages), "", 1},
+    {"warningsOffBeforeWerror", {"run", "-w", "-Werror"}, everyWarning, "", "2\n"},
+    {"warningsOffAfterWerror", {"run", "-Werror", "-w"}, everyWarning, "", "2\n"},
     {"warningsInTheTree", {"tree"}, "var x; .", "prog.pl0:1:5: warning: variable 'x' is never used\nvar x; .\n    ^\n",
      "program 1:1\n  variable 1:5 x\n  empty\n"},
     // A name hidden by an inner one, and a local of a procedure, are each their own.

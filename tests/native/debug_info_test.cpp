@@ -308,6 +308,25 @@ $3 = 294
   }
 }
 
+// next over the program's last statement, a write that optimised code could
+// jump to in place of a call, stops at the program's end, not in the runtime.
+TEST(GdbSession, NextOverACallInTheLastPlaceStaysInTheProgram) {
+  if (Installed("gdb").empty()) GTEST_SKIP() << "gdb is not installed";
+  for (const char* level : {"-O0", "-O2"}) {
+    testing_support::TempDir dir;
+    ASSERT_EQ(BuildWithDebugInfo(dir, level), 0);
+    dir.Write("input", "4\n");
+    EXPECT_EQ(Gdb(dir, "break sum.pl0:27\nrun < input > output\nnext\nbt\n", "./sum"),
+              R"(Breakpoint 1: file sum.pl0, line 27.
+
+Thread 2 "sum" hit Breakpoint 1, program () at sum.pl0:27
+27	  ! total
+28	end.
+#0  program () at sum.pl0:28
+)") << level;
+  }
+}
+
 // run --native -g: korvel hands the program to korvel-native, whose JIT
 // announces the code to gdb as it is made.
 TEST(GdbSession, FindsTheCodeOfRunNative) {
