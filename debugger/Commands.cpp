@@ -58,8 +58,11 @@ constexpr Named verbs[] = {
     {Verb::help, {"help", "h"}},
 };
 
+// The lines as `list` shows them: without their line ends, nor a byte-order
+// mark, which the compiler skips too.
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -416,24 +419,6 @@ void Commands::List(std::string_view argument) {
   listed_ = static_cast<std::uint32_t>(last);
 }
 
-void Commands::Help() {
-  Say("Commands (short forms in brackets):\n"
-      "  break LINE [b]    stop at LINE, or at the next line with a statement\n"
-      "  delete [N] [d]    delete breakpoint or watchpoint N, or all of them\n"
-      "  run [< FILE] [r]  run the program from its start, its input from FILE\n"
-      "  start             run to the program's first statement\n"
-      "  continue [c]      run on to a breakpoint, a watchpoint, an error or the end\n"
-      "  step [s]          run to the next statement, into a called procedure\n"
-      "  next [n]          run to the next statement, over calls\n"
-      "  finish [fin]      run until the current procedure returns\n"
-      "  print EXPR [p]    the value of a variable, constant or expression\n"
-      "  watch NAME        stop when the variable changes\n"
-      "  info frame [i f]  the current frame: links, registers, variables\n"
-      "  info breakpoints  the breakpoints and watchpoints\n"
-      "  backtrace [bt]    the chain of calls\n"
-      "  stack [N|all]     draw the innermost N frames (8) of the stack\n"
-      "  list [LINE] [l]   ten lines of the source\n"
-      "  quit [q]          leave\n");
-}
+void Commands::Help() { Say(commandList); }
 
 }  // namespace Terminal

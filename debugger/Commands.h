@@ -15,6 +15,26 @@
 
 namespace Terminal {
 
+// The commands, one a line with their short forms: `help` and --help show it.
+inline constexpr const char* commandList =
+    "Commands (short forms in brackets):\n"
+    "  break LINE [b]    stop at LINE, or at the next line with a statement\n"
+    "  delete [N] [d]    delete breakpoint or watchpoint N, or all of them\n"
+    "  run [< FILE] [r]  run the program from its start, its input from FILE\n"
+    "  start             run to the program's first statement\n"
+    "  continue [c]      run on to a breakpoint, a watchpoint, an error or the end\n"
+    "  step [s]          run to the next statement, into a called procedure\n"
+    "  next [n]          run to the next statement, over calls\n"
+    "  finish [fin]      run until the current procedure returns\n"
+    "  print EXPR [p]    the value of a variable, constant or expression\n"
+    "  watch NAME        stop when the variable changes\n"
+    "  info frame [i f]  the current frame: links, registers, variables\n"
+    "  info breakpoints  the breakpoints and watchpoints\n"
+    "  backtrace [bt]    the chain of calls\n"
+    "  stack [N|all]     draw the innermost N frames (8) of the stack\n"
+    "  list [LINE] [l]   ten lines of the source\n"
+    "  quit [q]          leave\n";
+
 struct Host {
   std::FILE* out = stdout;
   // The program's default standard input for `run`: a file's path, or "" for

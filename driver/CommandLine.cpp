@@ -48,7 +48,8 @@ constexpr CommandEntry commands[] = {
      "      -g, -O0, -O1, -O2       debug information for gdb and lldb, optimisation (-O2)\n"
      "      --max-steps=N, --max-output=BYTES  limits that the executable keeps\n"},
     {"debug", Command::debug,
-     "  debug FILE               step through the program on the machine with gdb's commands:\n"
+     "  debug [--input FILE] FILE\n"
+     "                           step through the program on the machine with gdb's commands:\n"
      "                           break, run, step, next, finish, print, backtrace, stack...\n"},
     {"dap", Command::dap, "  dap                      a debug adapter (Debug Adapter Protocol) on standard I/O\n"},
     {"lsp", Command::lsp, "  lsp                      a language server (Language Server Protocol) on standard I/O\n"},

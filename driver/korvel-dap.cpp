@@ -7,6 +7,7 @@
 //
 // Exit status: 0; 2 when given arguments.
 #include <string>
+#include <string_view>
 
 #include "dap/Adapter.h"
 #include "dap/Framing.h"
@@ -22,6 +23,13 @@ void Body() {
     ProgramArgs::NextArg();
     if (ProgramArgs::IsArgPresent())
       ExitStatus::Leave(static_cast<ExitStatus::Status>(Dap::RunBridge(std::string(ProgramArgs::ArgText()).c_str())));
+  }
+  if (ProgramArgs::IsArgPresent()) {
+    std::string_view a = ProgramArgs::ArgText();
+    if (a == "-h" || a == "--help")
+      ExitStatus::Help("usage: korvel dap\n\nA debug adapter (Debug Adapter Protocol) on standard input and output, for\n"
+                       "editors: the client launches the PL/0 program and drives the machine.\n");
+    if (a == "--version") ExitStatus::Version();
   }
   if (ProgramArgs::IsArgPresent())
     ExitStatus::Usage("korvel dap takes no arguments: its client launches the program", "usage: korvel dap");

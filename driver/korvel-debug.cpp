@@ -43,7 +43,13 @@ std::string Read(Arguments& arguments) {
   bool haveFile = false;
   for (; ProgramArgs::IsArgPresent(); ProgramArgs::NextArg()) {
     std::string a(ProgramArgs::ArgText());
-    if (a == "--input" || a == "-i") {
+    if (a == "-h" || a == "--help") {
+      ExitStatus::Help(std::string(usage) +
+                       "\n\nThe PL/0 program in FILE on the machine, step by step. Its input: `run < FILE`,\n"
+                       "else --input FILE, else the terminal.\n\n" + Terminal::commandList);
+    } else if (a == "--version") {
+      ExitStatus::Version();
+    } else if (a == "--input" || a == "-i") {
       ProgramArgs::NextArg();
       if (!ProgramArgs::IsArgPresent()) return "option '" + a + "' needs a FILE";
       arguments.input = ProgramArgs::ArgText();
