@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../debugger/Programs.h"
 #include "RunProgram.h"
 
 namespace {
@@ -154,25 +155,6 @@ void Start(Client& c, json launch, const std::vector<int>& lines) {
   c.Call("configurationDone");
 }
 
-const char* const fact =
-    "var n, r;\n"
-    "procedure fact;\n"
-    "  var k;\n"
-    "begin\n"
-    "  k := n;\n"
-    "  if n > 1 then\n"
-    "  begin\n"
-    "    n := n - 1;\n"
-    "    call fact;\n"
-    "    r := r * k\n"
-    "  end\n"
-    "  else r := 1\n"
-    "end;\n"
-    "begin\n"
-    "  ? n;\n"
-    "  call fact;\n"
-    "  ! r\n"
-    "end.\n";
 
 std::vector<std::string> Names(const json& list, const char* key = "name") {
   std::vector<std::string> names;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Programs.h"
 #include "RunProgram.h"
 
 namespace {
@@ -43,25 +44,6 @@ const char* const nested =
     "  ! a\n"
     "end.\n";
 
-const char* const fact =
-    "var n, r;\n"
-    "procedure fact;\n"
-    "  var k;\n"
-    "begin\n"
-    "  k := n;\n"
-    "  if n > 1 then\n"
-    "  begin\n"
-    "    n := n - 1;\n"
-    "    call fact;\n"
-    "    r := r * k\n"
-    "  end\n"
-    "  else r := 1\n"
-    "end;\n"
-    "begin\n"
-    "  ? n;\n"
-    "  call fact;\n"
-    "  ! r\n"
-    "end.\n";
 
 const char* const divide =
     "const limit = 3;\n"
