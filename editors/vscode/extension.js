@@ -366,9 +366,18 @@ class Client {
 
 let client;
 
+// The debugger: korvel dap, started by the editor for each debug session.
+function debugAdapter() {
+  return {
+    createDebugAdapterDescriptor: () =>
+      new vscode.DebugAdapterExecutable(vscode.workspace.getConfiguration('korvel').get('path', 'korvel'), ['dap']),
+  };
+}
+
 function activate(context) {
   client = new Client(context);
   context.subscriptions.push(client.output, client.diagnostics,
+    vscode.debug.registerDebugAdapterDescriptorFactory('korvel', debugAdapter()),
     vscode.commands.registerCommand('korvel.restartServer', async () => {
       await client.stop();
       client.stopping = false;

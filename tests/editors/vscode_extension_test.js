@@ -40,7 +40,7 @@ test('the language configuration: comments, brackets, indentation on begin and e
 
 // The editor's API, as far as the extension uses it.
 function standIn(serverPath) {
-  const seen = { providers: {}, diagnostics: new Map(), errors: [], listeners: {} };
+  const seen = { providers: {}, diagnostics: new Map(), errors: [], listeners: {}, debuggers: {} };
   class Position { constructor(line, character) { Object.assign(this, { line, character }); } }
   class Range { constructor(start, end) { Object.assign(this, { start, end }); } }
   const record = (name) => (...args) => { seen.providers[name] = args; return { dispose() {} }; };
@@ -79,6 +79,10 @@ function standIn(serverPath) {
       applyEdit: async () => true,
     },
     commands: { registerCommand: () => ({ dispose() {} }) },
+    debug: {
+      registerDebugAdapterDescriptorFactory: (type, factory) => { seen.debuggers[type] = factory; return { dispose() {} }; },
+    },
+    DebugAdapterExecutable: class { constructor(command, args) { Object.assign(this, { command, args }); } },
   };
   for (const event of ['onDidOpenTextDocument', 'onDidChangeTextDocument', 'onDidCloseTextDocument', 'onDidSaveTextDocument'])
     api.workspace[event] = (f) => { seen.listeners[event] = f; return { dispose() {} }; };
@@ -103,6 +107,23 @@ const until = async (condition) => {
 const context = { subscriptions: [] };
 const token = { onCancellationRequested() {} };
 const document = { uri: { toString: () => 'file:///p.pl0' } };
+
+test('the debug type that the manifest declares is served by korvel dap', async () => {
+  const { debuggers, breakpoints } = read('package.json').contributes;
+  const [declared] = debuggers;
+  assert.strictEqual(declared.type, 'korvel');
+  assert.deepStrictEqual(declared.languages, ['pl0']);
+  assert.deepStrictEqual(declared.configurationAttributes.launch.required, ['program']);
+  assert.deepStrictEqual(breakpoints, [{ language: 'pl0' }]);
+  const korvel = path.join(__dirname, 'fake_lsp_server.js');
+  const { api, seen } = standIn(korvel);
+  const extension = loadExtension(api);
+  await extension.activate({ subscriptions: [] });
+  const adapter = seen.debuggers.korvel.createDebugAdapterDescriptor({ type: 'korvel' });
+  assert.strictEqual(adapter.command, korvel);
+  assert.deepStrictEqual(adapter.args, ['dap']);
+  await extension.deactivate();
+});
 
 test('the client starts the server, keeps it told of the document and asks it what the editor asks', async () => {
   const { api, seen } = standIn(path.join(__dirname, 'fake_lsp_server.js'));
