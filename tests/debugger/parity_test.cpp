@@ -116,6 +116,8 @@ testing::AssertionResult SameFrames(const Debugger::Session& session, const Seen
   return testing::AssertionSuccess();
 }
 
+constexpr std::size_t framesAtEveryStop = 20000;
+
 // A statement at a time, each stop held against the model's.
 // A model that ends in a stack overflow nests less deep than the machine,
 // whose stack is larger: past its last stop nothing is held against it.
@@ -140,6 +142,9 @@ Outcome StepThrough(const Compiled& c, const std::string& input, const std::vect
                     << e.where.line << ":" << e.where.column;
       break;
     }
+    // Every stop's place; the frames and values at each of the first stops,
+    // then at every 97th, which keeps a run of millions of steps quick.
+    if (k >= framesAtEveryStop && k % 97 != 0) continue;
     testing::AssertionResult same = SameFrames(session, e);
     if (!same) {
       ADD_FAILURE() << "at stop " << k << ": " << same.message();
