@@ -11,7 +11,6 @@
 #include "backend/ProgramIO.h"
 #include "backend/RunErrors.h"
 #include "backend/Stack.h"
-#include "backend/Steps.h"
 #include "backend/Threaded.h"
 
 namespace Machine {
@@ -341,18 +340,10 @@ void RunThreaded(const PCode::Code& code, bool fuse, const Options& options) {
   Execute(&program, frame, stack.Words() + stack.Capacity());
 }
 
-// The plain machine keeps no limit yet.
 void Run(const PCode::Code& code, const Options& options) {
-  if (options.trace) {
-    RunTraced(code);
-    return;
-  }
   if (options.maxOutput) ProgramIO::LimitOutput(*options.maxOutput);
   RunThreaded(code, true, options);
 }
-
-StepLimit::StepLimit(const PCode::Code& code, const PCode::Symbols& symbols, std::uint64_t steps)
-    : starts_(Steps::Starts(code, symbols.statements)), left_(steps) {}
 
 std::string_view CalleeName(const PCode::Code& code, const PCode::Symbols* symbols, std::uint64_t index) noexcept {
   if (index >= code.instructions.size()) return "?";

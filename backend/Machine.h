@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 #include "backend/PCode.h"
 #include "backend/RunErrors.h"
@@ -14,11 +14,6 @@
 namespace Machine {
 
 struct Options {
-  // The plain machine, which writes each instruction it executes and the
-  // word at the top of the stack after it to standard error, one line each:
-  // the listing's line, then "  top=VALUE". Both give the same output and
-  // the same errors.
-  bool trace = false;
   // The steps that may be taken (backend/Steps.h: each call and each test
   // of a while's condition); the next one is the error "step limit reached"
   // at its statement. Needs `symbols`.
@@ -53,24 +48,6 @@ private:
   const PCode::Symbols* symbols_;
   const std::int64_t* words_;
   std::uint64_t innermost_, frame_;
-};
-
-// --max-steps as the plain machine and the debugger count it (backend/Steps.h).
-class StepLimit {
-public:
-  StepLimit(const PCode::Code& code, const PCode::Symbols& symbols, std::uint64_t steps);
-  // Before the instruction at `index`: 0, or the position of the statement
-  // that starts there when no step is left (the error "step limit reached").
-  std::uint64_t Before(std::uint64_t index) noexcept {
-    if (index >= starts_.size() || starts_[index] == 0) return 0;
-    if (left_ == 0) return starts_[index];
-    --left_;
-    return 0;
-  }
-
-private:
-  std::vector<std::uint64_t> starts_;  // Steps::Starts
-  std::uint64_t left_;
 };
 
 // The name of the procedure that the CAL at `index` calls, as the chain shows it.
