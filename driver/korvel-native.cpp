@@ -147,20 +147,20 @@ void Body() {
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
-  const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
-  if (!program) ExitStatus::Leave(ExitStatus::mistakes);
-
+  const Native::Options options{
+      request.debugInfo, request.optimisation, {source.text, source.size}, request.maxSteps, request.maxOutput};
   try {
     Native::InitialiseTarget();
     auto context = std::make_unique<llvm::LLVMContext>();
     std::vector<std::vector<llvm::Function*>> pieces;
-    const Native::Options options{request.debugInfo, request.optimisation, {source.text, source.size}, request.maxSteps,
-                                  request.maxOutput};
     if (request.command == Command::code) {
+      const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request));
+      if (!program) ExitStatus::Leave(ExitStatus::mistakes);
       ShowIr(*Native::Translate(*program, source.name, *context, &pieces, {}, options), request.optimisation);
     } else {
-      // A long body's parts go to be compiled as they are done, so that the
-      // program's IR is never held whole.
+      // A long body is translated as it is read, and its parts go to be
+      // compiled as they are done, so that neither its tree nor its IR is
+      // ever held whole.
       bool build = request.command == Command::build;
       unsigned threads = std::min(Native::Processors(), batchThreads);
       Native::BatchCompiler batches(build ? Native::BuildTarget : Native::JitTarget, request.optimisation, threads);
@@ -168,7 +168,10 @@ void Body() {
         if (build) MakeLocal(batch);
         batches.Add(batch);
       };
-      auto module = Native::Translate(*program, source.name, *context, &pieces, compile, options);
+      Native::Translation translation(source.name, *context, compile, options);
+      const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request), &translation);
+      if (!program) ExitStatus::Leave(ExitStatus::mistakes);
+      auto module = translation.Finish(*program, &pieces);
       auto objects = batches.Finish();
       if (build) {
         Build(*module, pieces, std::move(objects), output, request.optimisation);

@@ -16,12 +16,12 @@ struct Kept {
 
 }  // namespace
 
-const Syntax::ProcedureNode* Compile(const Source& source, Diagnostics::Warnings warnings) {
+const Syntax::ProcedureNode* Compile(const Source& source, Diagnostics::Warnings warnings, Syntax::BodyStream* stream) {
   // The tree must outlive this call: it is kept with the compilation until
   // the process ends, as the command line, which compiles once, needs.
   static std::vector<std::unique_ptr<Kept>> kept;
   Kept& one = *kept.emplace_back(std::make_unique<Kept>(source, warnings));
-  const Syntax::ProcedureNode* program = one.compilation.Program();
+  const Syntax::ProcedureNode* program = one.compilation.Program(Parser::Keep::tree, stream);
   one.sink.Flush();  // before anything that follows writes
   return one.compilation.ErrorCount() == 0 ? program : nullptr;
 }

@@ -29,9 +29,9 @@ public:
 
   // Compiles the source, once: the program's block, every name resolved and
   // every frame laid out. With mistakes the tree is kept as far as it was
-  // read (see Parser::ParseProgram).
-  const Syntax::ProcedureNode* Program(Parser::Keep keep = Parser::Keep::tree) {
-    if (!program_) program_ = Parser::ParseProgram(scanner_, scope_, reporter_, arena_, limits_, keep);
+  // read (see Parser::ParseProgram, and for `stream` Syntax::BodyStream).
+  const Syntax::ProcedureNode* Program(Parser::Keep keep = Parser::Keep::tree, Syntax::BodyStream* stream = nullptr) {
+    if (!program_) program_ = Parser::ParseProgram(scanner_, scope_, reporter_, arena_, limits_, keep, stream);
     return program_;
   }
 
@@ -51,9 +51,11 @@ private:
 // For the command line, which compiles one source and ends: messages on
 // standard error as Diagnostics::Console writes them, warnings as `warnings`
 // says. The checked program, alive until the process ends; or nullptr when
-// the source has mistakes (or warnings that are errors).
+// the source has mistakes (or warnings that are errors). With a `stream`,
+// the program's body goes to it as it is read (see Syntax::BodyStream).
 const Syntax::ProcedureNode* Compile(const Source& source,
-                                     Diagnostics::Warnings warnings = Diagnostics::Warnings::shown);
+                                     Diagnostics::Warnings warnings = Diagnostics::Warnings::shown,
+                                     Syntax::BodyStream* stream = nullptr);
 
 // The same checks and warnings, keeping no tree: the storage of a check is
 // that of its largest procedure's declarations and of the declarations of

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace Parser {
 namespace {
@@ -133,8 +134,14 @@ static_assert([] {
 class Rules {
 public:
   Rules(Scanner::Scanner& scanner, Scope::Table& scope, Frontend::Reporter& reporter, Syntax::Arena& arena,
-        Limits limits, Keep keep)
-      : scanner_(scanner), scope_(scope), reporter_(reporter), arena_(arena), limits_(limits), keep_(keep) {}
+        Limits limits, Keep keep, Syntax::BodyStream* stream)
+      : scanner_(scanner),
+        scope_(scope),
+        reporter_(reporter),
+        arena_(arena),
+        limits_(limits),
+        keep_(keep),
+        stream_(stream) {}
 
   Syntax::ProcedureNode* Program();
 
@@ -145,6 +152,8 @@ private:
   Syntax::Arena& arena_;
   const Limits limits_;
   const Keep keep_;
+  Syntax::BodyStream* const stream_;
+  bool streamNext_ = false;  // the next begin ... end is the program's body, for stream_
 
   Scanner::Token token{};   // the current token
   Position previousEnd;     // just after the token before it: where a missing symbol belongs
@@ -391,9 +400,21 @@ private:
     Next();
     const Set inner = follow | Of(Symbol::semicolon, Symbol::endSym) | statementStart;
     List<Belvano::StatementNode> list(Belvano::NoStatement());
+    const bool streamed = std::exchange(streamNext_, false);
     // A check keeps no statement once it has been read: nothing refers to a
     // statement's nodes, so a body of any length checks in the storage of one.
+    // Nor does the program's body keep those that its stream takes.
     auto item = [&] {
+      if (streamed && reporter_.ErrorCount() == 0) {
+        Belvano::Origin where = token.where.Word();
+        Syntax::Arena::Mark mark = arena_.Here();
+        Statement s = ParseStatement(inner);
+        if (reporter_.ErrorCount() == 0 && stream_->Take(s))
+          arena_.Release(mark);
+        else
+          list.Append(Syntax::NewSequence<Belvano::StatementNode>(arena_, where), s);
+        return;
+      }
       if (keep_ == Keep::tree) {
         list.Append(Syntax::NewSequence<Belvano::StatementNode>(arena_, token.where.Word()), ParseStatement(inner));
         return;
@@ -673,6 +694,11 @@ private:
       }
     } while (In(declarationStart));
     block->head.link1 = list.First();
+    if (stream_ && keep_ == Keep::tree && block->level == 0 && token.symbol == Symbol::beginSym &&
+        reporter_.ErrorCount() == 0) {
+      streamNext_ = true;
+      stream_->Begin(*block, token.where.Word());
+    }
     block->body = ParseStatement(follow);
     scope_.CloseBlock();
   }
@@ -702,8 +728,8 @@ Syntax::ProcedureNode* Rules::Program() {
 }  // namespace
 
 Syntax::ProcedureNode* ParseProgram(Scanner::Scanner& scanner, Scope::Table& scope, Frontend::Reporter& reporter,
-                                    Syntax::Arena& arena, Limits limits, Keep keep) {
-  return Rules(scanner, scope, reporter, arena, limits, keep).Program();
+                                    Syntax::Arena& arena, Limits limits, Keep keep, Syntax::BodyStream* stream) {
+  return Rules(scanner, scope, reporter, arena, limits, keep, stream).Program();
 }
 
 }  // namespace Parser

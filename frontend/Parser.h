@@ -9,6 +9,7 @@
 #include "frontend/Scanner.h"
 #include "frontend/Scope.h"
 #include "tree/Arena.h"
+#include "tree/BodyStream.h"
 #include "tree/Syntax.h"
 
 namespace Parser {
@@ -30,7 +31,12 @@ enum class Keep { tree, nothing };
 // reported as they are found; after them the tree is still whole in its
 // shape, with the family's sentinel where a part is missing and nullptr
 // where a use resolved to nothing.
+//
+// With a `stream`, the statements of the program's begin ... end go to it
+// as they are read, until the first mistake; those it takes are not in the
+// tree (see Syntax::BodyStream).
 Syntax::ProcedureNode* ParseProgram(Scanner::Scanner& scanner, Scope::Table& scope, Frontend::Reporter& reporter,
-                                    Syntax::Arena& arena, Limits limits, Keep keep);
+                                    Syntax::Arena& arena, Limits limits, Keep keep,
+                                    Syntax::BodyStream* stream = nullptr);
 
 }  // namespace Parser

@@ -202,10 +202,16 @@ void CompilePartition(const llvm::SmallVectorImpl<char>& bitcode, const OwnerByN
   for (llvm::GlobalVariable& g : own->globals())
     if (!g.isDeclaration() && ownerByName.at(g.getName().str()) != part) others.push_back(&g);
   std::vector<llvm::GlobalValue*> gone;
+  // A local variable keeps its value until it goes: without one it would
+  // be a declaration that no local may be, which reading debug information
+  // checks for.
   for (llvm::GlobalValue* v : others) {
-    if (v->hasLocalLinkage()) gone.push_back(v);
-    if (auto* f = llvm::dyn_cast<llvm::Function>(v)) f->deleteBody();
-    else llvm::cast<llvm::GlobalVariable>(v)->setInitializer(nullptr);
+    bool local = v->hasLocalLinkage();
+    if (local) gone.push_back(v);
+    if (auto* f = llvm::dyn_cast<llvm::Function>(v))
+      f->deleteBody();
+    else if (!local)
+      llvm::cast<llvm::GlobalVariable>(v)->setInitializer(nullptr);
   }
   if (llvm::Error e = own->materializeAll())
     throw std::runtime_error("internal error: a partition does not read: " + llvm::toString(std::move(e)));

@@ -53,9 +53,19 @@ public:
     procedures[index].size = current_->size;
   }
 
+  // One statement alone, whose calls lead nowhere here.
+  Figures Measure(Belvano::Statement s) {
+    Uses uses;
+    current_ = &uses;
+    resolveCalls_ = false;
+    Statement(s);
+    return {uses.depth, uses.size};
+  }
+
 private:
   std::unordered_map<const Syntax::ProcedureNode*, std::size_t> indexOf_;
   Uses* current_ = nullptr;
+  bool resolveCalls_ = true;
   std::vector<Belvano::Expression> spine_;  // operators whose left operand is being walked
 
   void Statement(Belvano::Statement s) {
@@ -73,7 +83,9 @@ private:
           current_->depth = std::max(current_->depth, FrameHeight::readWords);
           return;
         case NodeKind::write: Expression(As<Syntax::WriteNode>(s)->value); return;
-        case NodeKind::call: current_->callees.push_back(indexOf_.at(As<Syntax::CallNode>(s)->callee)); return;
+        case NodeKind::call:
+          if (resolveCalls_) current_->callees.push_back(indexOf_.at(As<Syntax::CallNode>(s)->callee));
+          return;
         case NodeKind::compound:
           for (Belvano::Statement item : Syntax::Items(s->link1)) Statement(item);
           return;
@@ -183,6 +195,8 @@ void MarkRecursive(std::vector<Procedure>& procedures, const std::vector<Uses>& 
 }
 
 }  // namespace
+
+Figures Measure(Belvano::Statement statement) { return Collector().Measure(statement); }
 
 std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program, bool handEverything) {
   Collector c;

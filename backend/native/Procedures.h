@@ -42,4 +42,12 @@ struct Procedure {
 // it, so that a debugger finds all that it can see at any line.
 std::vector<Procedure> CollectProcedures(const Syntax::ProcedureNode& program, bool handEverything = false);
 
+// What one statement of a body adds to its procedure's figures: the words of
+// its deepest expression (for the height) and its statements and
+// expressions (for the size), for a body that comes a statement at a time.
+struct Figures {
+  std::uint64_t depth = 0, size = 0;
+};
+Figures Measure(Belvano::Statement statement);
+
 }  // namespace Native

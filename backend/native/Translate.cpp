@@ -54,6 +54,18 @@ public:
     DeclareRuntime();
   }
 
+  // A procedure's body longer than this many nodes is cut into parts, each
+  // a function of about this size that the body calls in turn: LLVM's
+  // passes take time and memory far beyond linear in a function's size, and
+  // a body with a check at every operation is what they handle worst. No
+  // benchmark program comes near it, so none of them is cut.
+  static constexpr std::size_t partNodes = 1000;
+
+  // A body read as it comes is kept in the tree until it passes this many
+  // nodes, and then streamed: one shorter is translated whole, and one
+  // longer is in parts either way.
+  static constexpr std::uint64_t streamNodes = 2 * partNodes;
+
   // The words of the machine's stack for this program: see StackWords.
   std::uint64_t StackWordsOfProgram() const { return stackWords_; }
 
@@ -87,23 +99,34 @@ public:
   }
 
   void Program(const Syntax::ProcedureNode& program) {
-    procedures_ = CollectProcedures(program, options_.debugInfo && options_.optimisation == 0);
-    if (options_.debugInfo)
-      debug_ = std::make_unique<DebugInfo>(module_, module_.getModuleIdentifier().c_str(), procedures_,
-                                           options_.optimisation > 0);
+    Start(program);
+    Define(0);
+    End();
+  }
+
+  // The program's body as the parser reads it (see Translation): its begin
+  // ... end at `at`, each statement of it, then the end, which Define would
+  // have done with the body whole. The body is long, so in parts; the
+  // program's height grows with it, and the machine's stack is sized by
+  // the last.
+  void BeginBody(const Syntax::ProcedureNode& program, Belvano::Origin at) {
+    Start(program);
+    procedures_.front().size = SIZE_MAX;
+    DefineStart(0);
+    if (debug_) debug_->At(builder_, Syntax::Position::FromWord(at));
+    ++now_.nodes;  // the begin ... end, as StatementHere counts it
+  }
+  void BodyStatement(Belvano::Statement s, Figures figures) {
+    Procedure& program = procedures_.front();
+    program.height = std::max(program.height, program.node->frameSize + figures.depth);
+    SequenceItem(s, bodyBack_);
+  }
+  void FinishBody() {
+    if (bodyBack_) ClosePart(*bodyBack_);
+    bodyBack_.reset();
+    DefineEnd(0);
     stackWords_ = StackWords();
-    for (const Syntax::VariableNode* v : procedures_.front().variables) {
-      auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
-                                         llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
-      g->setAlignment(llvm::Align(8));
-      globals_[v] = g;
-      if (debug_) debug_->Global(*g, *v);
-    }
-    for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
-    parts_.resize(procedures_.size());
-    for (std::size_t i = 0; i < procedures_.size(); ++i) Define(i);
-    if (!done_.empty()) Flush();
-    if (debug_) debug_->Finish();
+    End();
   }
 
   // The procedures come each before those it declares, so a piece starts at
@@ -129,6 +152,7 @@ private:
   llvm::MDNode* stackPointerName_;
   const Batch& batch_;
   std::vector<llvm::Function*> done_;  // parts done and not yet handed to batch_
+  std::unordered_set<llvm::GlobalVariable*> tables_;  // of the functions' checks, each used by its function alone
   Options options_;
   std::unique_ptr<DebugInfo> debug_;  // with -g
 
@@ -171,10 +195,12 @@ private:
     llvm::Value* captures = nullptr;
     std::unordered_map<const Syntax::VariableNode*, llvm::Value*> addresses;
     std::size_t nodes = 0;  // of the tree emitted into it
-    // In parts: the one report of the function, and what it reports.
+    // In parts: the one report of the function, the index of the check
+    // that branched to it, and each check's error and place, two words a
+    // check, which the report reads by that index (see FailIf).
     llvm::BasicBlock* fail = nullptr;
-    llvm::PHINode* failError = nullptr;
-    llvm::PHINode* failWhere = nullptr;
+    llvm::PHINode* failCheck = nullptr;
+    std::vector<std::uint64_t> checks;
   };
   const Procedure* procedure_ = nullptr;
   std::size_t procedureIndex_ = 0;
@@ -182,6 +208,33 @@ private:
   Emitting now_;
   std::unordered_map<const Syntax::VariableNode*, unsigned> frameIndex_, captureIndex_;
   std::vector<std::vector<llvm::Function*>> parts_;  // of each procedure
+
+  // Everything before the definitions: the procedures, the program's
+  // variables and every function's declaration.
+  void Start(const Syntax::ProcedureNode& program) {
+    procedures_ = CollectProcedures(program, options_.debugInfo && options_.optimisation == 0);
+    if (options_.debugInfo)
+      debug_ = std::make_unique<DebugInfo>(module_, module_.getModuleIdentifier().c_str(), procedures_,
+                                           options_.optimisation > 0);
+    stackWords_ = StackWords();
+    for (const Syntax::VariableNode* v : procedures_.front().variables) {
+      auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
+                                         llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
+      g->setAlignment(llvm::Align(8));
+      globals_[v] = g;
+      if (debug_) debug_->Global(*g, *v);
+    }
+    for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
+    parts_.resize(procedures_.size());
+  }
+
+  // The procedures' definitions, after the program block's, and the last
+  // batch.
+  void End() {
+    for (std::size_t i = 1; i < procedures_.size(); ++i) Define(i);
+    if (!done_.empty()) Flush();
+    if (debug_) debug_->Finish();
+  }
 
   void DeclareRuntime() {
     auto* voidType = llvm::Type::getVoidTy(context_);
@@ -265,6 +318,12 @@ private:
   }
 
   void Define(std::size_t index) {
+    DefineStart(index);
+    Statement(procedures_[index].node->body);
+    DefineEnd(index);
+  }
+
+  void DefineStart(std::size_t index) {
     const Procedure& p = procedures_[index];
     procedure_ = &p;
     procedureIndex_ = index;
@@ -290,9 +349,12 @@ private:
       }
     }
     if (debug_) Describe();
-    Statement(p.node->body);
-    if (debug_) debug_->At(builder_, Syntax::End(p.node->body));
+  }
+
+  void DefineEnd(std::size_t index) {
+    if (debug_) debug_->At(builder_, Syntax::End(procedures_[index].node->body));
     builder_.CreateRetVoid();
+    FinishReport();
   }
 
   // The debug information of the function being emitted, where its prologue
@@ -317,13 +379,6 @@ private:
               {llvm::dwarf::DW_OP_plus_uconst, 8 * std::uint64_t{handed->second}, llvm::dwarf::DW_OP_deref}};
     return {};
   }
-
-  // A procedure's body longer than this many nodes is cut into parts, each
-  // a function of about this size that the body calls in turn: LLVM's
-  // passes take time and memory far beyond linear in a function's size, and
-  // a body with a check at every operation is what they handle worst. No
-  // benchmark program comes near it, so none of them is cut.
-  static constexpr std::size_t partNodes = 1000;
 
   // The frame of a procedure in parts: its variables as one array, which
   // starts at 0 on each call, and the addresses it is handed as another.
@@ -382,6 +437,8 @@ private:
     llvm::DebugLoc location;
   };
 
+  std::optional<Return> bodyBack_;  // the part that the program's streamed body is filling
+
   Return OpenPart() {
     auto* pointer = i64_->getPointerTo();
     auto* type =
@@ -415,6 +472,7 @@ private:
 
   void ClosePart(Return& back) {
     builder_.CreateRetVoid();
+    FinishReport();
     if (batch_) done_.push_back(now_.function);
     now_ = std::move(back.caller);
     builder_.SetInsertPoint(back.block);
@@ -453,7 +511,8 @@ private:
     return d;
   }
 
-  // Moves the parts done into a module of their own and hands it to batch_.
+  // Moves the parts done, with their tables of checks, into a module of
+  // their own and hands it to batch_.
   // A part calls only the parts opened within it, which were done before
   // it, so no function left here is called from a batch handed on.
   void Flush() {
@@ -467,7 +526,15 @@ private:
         for (llvm::Instruction& i : b)
           for (llvm::Value* operand : i.operands())
             if (auto* v = llvm::dyn_cast<llvm::GlobalValue>(operand))
-              if (!moving.count(llvm::dyn_cast<llvm::Function>(v)) && seen.insert(v).second) reached.push_back(v);
+              if (!moving.count(llvm::dyn_cast<llvm::Function>(v)) && seen.insert(v).second) {
+                auto* table = llvm::dyn_cast<llvm::GlobalVariable>(v);
+                if (table && tables_.erase(table)) {  // its part's alone: it goes with it
+                  table->removeFromParent();
+                  batch.getGlobalList().push_back(table);
+                } else {
+                  reached.push_back(v);
+                }
+              }
     for (llvm::GlobalValue* v : reached) Share(*v);
     for (llvm::Function* f : done_) {
       Share(*f);
@@ -497,10 +564,27 @@ private:
   void SharedReport() {
     if (now_.fail) return;
     now_.fail = llvm::BasicBlock::Create(context_, "fail", now_.function);
+    now_.failCheck = llvm::PHINode::Create(builder_.getInt32Ty(), 2, "check", now_.fail);
+  }
+
+  // The report's end, once the function's checks are known: their table,
+  // which goes with the function to its batch (see Flush), and the call.
+  void FinishReport() {
+    if (!now_.fail) return;
+    auto* data = llvm::ConstantDataArray::get(context_, now_.checks);
+    auto* table = new llvm::GlobalVariable(module_, data->getType(), true, llvm::GlobalValue::PrivateLinkage, data,
+                                           "korvel.checks");
+    table->setUnnamedAddr(llvm::GlobalValue::UnnamedAddr::Global);
+    tables_.insert(table);
     llvm::IRBuilder<> report(now_.fail);
-    now_.failError = report.CreatePHI(report.getInt32Ty(), 2, "error");
-    now_.failWhere = report.CreatePHI(i64_, 2, "where");
-    report.CreateCall(fail_, {now_.failError, now_.failWhere, now_.base});
+    llvm::Value* at = report.CreateShl(report.CreateZExt(now_.failCheck, i64_), 1);
+    auto word = [&](llvm::Value* index) {
+      return report.CreateAlignedLoad(
+          i64_, report.CreateInBoundsGEP(data->getType(), table, {report.getInt64(0), index}), llvm::Align(8));
+    };
+    llvm::Value* error = report.CreateTrunc(word(at), report.getInt32Ty(), "error");
+    llvm::Value* where = word(report.CreateOr(at, 1));
+    report.CreateCall(fail_, {error, where, now_.base});
     report.CreateUnreachable();
   }
 
@@ -513,8 +597,10 @@ private:
   // allocator then sets up on the path where nothing fails.
   //
   // A function of a procedure in parts has a single report, which takes the
-  // error and its place through phis: a block per check is much of what
-  // makes LLVM's passes slow on a long body.
+  // check's index through a phi and reads its error and place from the
+  // function's table: a block per check is much of what makes LLVM's passes
+  // slow on a long body, and a constant for each place would stay in the
+  // context, a long body's translation through.
   void FailIf(llvm::Value* condition, Error error, Belvano::Origin where) {
     if (IsZero(condition)) return;
     Shown(where);
@@ -522,8 +608,9 @@ private:
       SharedReport();
       auto* go = llvm::BasicBlock::Create(context_, "ok", now_.function);
       builder_.CreateCondBr(condition, now_.fail, go, unlikely_);
-      now_.failError->addIncoming(builder_.getInt32(static_cast<std::uint32_t>(error)), builder_.GetInsertBlock());
-      now_.failWhere->addIncoming(builder_.getInt64(where), builder_.GetInsertBlock());
+      now_.failCheck->addIncoming(builder_.getInt32(static_cast<std::uint32_t>(now_.checks.size() / 2)),
+                                  builder_.GetInsertBlock());
+      now_.checks.insert(now_.checks.end(), {static_cast<std::uint32_t>(error), where});
       builder_.SetInsertPoint(go);
       return;
     }
@@ -549,16 +636,19 @@ private:
 
   void Sequence(Belvano::Statement first) {
     std::optional<Return> back;
-    for (Belvano::Statement q = first; q != Belvano::NoStatement(); q = q->link2) {
-      if (Full() && back) {
-        ClosePart(*back);
-        back.reset();
-      }
-      if (debug_ && Full()) debug_->At(builder_, Syntax::Position::FromWord(q->link1->origin));
-      if (Full()) back = OpenPart();
-      Statement(q->link1);
-    }
+    for (Belvano::Statement q = first; q != Belvano::NoStatement(); q = q->link2) SequenceItem(q->link1, back);
     if (back) ClosePart(*back);
+  }
+
+  // One statement of a sequence, which `back` says the part of, if any.
+  void SequenceItem(Belvano::Statement s, std::optional<Return>& back) {
+    if (Full() && back) {
+      ClosePart(*back);
+      back.reset();
+    }
+    if (debug_ && Full()) debug_->At(builder_, Syntax::Position::FromWord(s->origin));
+    if (Full()) back = OpenPart();
+    Statement(s);
   }
 
   // A loaded word that the runtime sets before the program starts and
@@ -895,24 +985,81 @@ void DefineRunInfo(llvm::Module& module, const Translator& translator, const Opt
 
 }  // namespace
 
+// The module with its translator, and the program's body while it comes.
+struct Translation::State {
+  State(const char* sourceName, llvm::LLVMContext& context, const Batch& batch, const Options& options)
+      : module(std::make_unique<llvm::Module>(sourceName, context)),
+        translator(context, *module, batch, options),
+        options(options) {}
+  std::unique_ptr<llvm::Module> module;
+  Translator translator;
+  Options options;
+  const Syntax::ProcedureNode* program = nullptr;  // once its body has begun
+  Belvano::Origin at = 0;
+  // The body's first statements, kept in the tree until they pass a few
+  // parts' worth: a shorter body is translated whole, as Translate does.
+  std::vector<Belvano::Statement> waiting;
+  std::uint64_t waitingNodes = 0;
+  bool streaming = false;
+};
+
+Translation::Translation(const char* sourceName, llvm::LLVMContext& context, const Batch& batch, const Options& options)
+    : state_(std::make_unique<State>(sourceName, context, batch, options)) {}
+
+Translation::~Translation() = default;
+
+void Translation::Begin(const Syntax::ProcedureNode& program, Syntax::Origin at) {
+  state_->program = &program;
+  state_->at = at;
+}
+
+bool Translation::Take(Syntax::Statement statement) {
+  State& s = *state_;
+  // With -g the program's function is described from its whole body.
+  if (!s.program || s.options.debugInfo) return false;
+  Figures figures = Measure(statement);
+  if (s.streaming) {
+    s.translator.BodyStatement(statement, figures);
+    return true;
+  }
+  s.waiting.push_back(statement);
+  s.waitingNodes += figures.size;
+  if (s.waitingNodes <= Translator::streamNodes) return false;
+  s.streaming = true;
+  s.translator.BeginBody(*s.program, s.at);
+  for (Belvano::Statement kept : s.waiting) s.translator.BodyStatement(kept, Measure(kept));
+  std::vector<Belvano::Statement>().swap(s.waiting);
+  return true;
+}
+
+std::unique_ptr<llvm::Module> Translation::Finish(const Syntax::ProcedureNode& program,
+                                                  std::vector<std::vector<llvm::Function*>>* pieces) {
+  State& s = *state_;
+  if (s.streaming)
+    s.translator.FinishBody();
+  else
+    s.translator.Program(program);
+  llvm::LLVMContext& context = s.module->getContext();
+  Translator& translator = s.translator;
+  llvm::Module& module = *s.module;
+  if (pieces) *pieces = translator.Pieces();
+  new llvm::GlobalVariable(module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
+                           llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackWordsOfProgram()),
+                           "korvel_stack_words");
+  new llvm::GlobalVariable(module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
+                           llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackReserve()),
+                           "korvel_stack_reserve");
+  auto* name = llvm::ConstantDataArray::getString(context, module.getModuleIdentifier());
+  new llvm::GlobalVariable(module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
+                           "korvel_source_name");
+  DefineRunInfo(module, translator, s.options);
+  return std::move(s.module);
+}
+
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context, std::vector<std::vector<llvm::Function*>>* pieces,
                                         const Batch& batch, const Options& options) {
-  auto module = std::make_unique<llvm::Module>(sourceName, context);
-  Translator translator(context, *module, batch, options);
-  translator.Program(program);
-  if (pieces) *pieces = translator.Pieces();
-  new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
-                           llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackWordsOfProgram()),
-                           "korvel_stack_words");
-  new llvm::GlobalVariable(*module, llvm::Type::getInt64Ty(context), true, llvm::GlobalValue::ExternalLinkage,
-                           llvm::ConstantInt::get(llvm::Type::getInt64Ty(context), translator.StackReserve()),
-                           "korvel_stack_reserve");
-  auto* name = llvm::ConstantDataArray::getString(context, sourceName);
-  new llvm::GlobalVariable(*module, name->getType(), true, llvm::GlobalValue::ExternalLinkage, name,
-                           "korvel_source_name");
-  DefineRunInfo(*module, translator, options);
-  return module;
+  return Translation(sourceName, context, batch, options).Finish(program, pieces);
 }
 
 }  // namespace Native

@@ -12,6 +12,7 @@
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "tree/BodyStream.h"
 #include "tree/Syntax.h"
 
 namespace Native {
@@ -51,5 +52,31 @@ std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, co
                                         llvm::LLVMContext& context,
                                         std::vector<std::vector<llvm::Function*>>* pieces = nullptr,
                                         const Batch& batch = {}, const Options& options = {});
+
+// The same translation with the program's body read as the parser reads
+// it: handed to the parser as its Syntax::BodyStream, it takes the body's
+// statements once they pass a few parts' worth, translating each as it
+// comes, so that the tree of a long body is never held whole; a shorter body
+// stays in the tree. Finish, with the whole program, gives the module that
+// Translate would give, IR and all; without a begin ... end to stream, it
+// is Translate. With a `batch`, long bodies' parts go to it as Translate's
+// do, while the parser reads.
+class Translation final : public Syntax::BodyStream {
+public:
+  Translation(const char* sourceName, llvm::LLVMContext& context, const Batch& batch = {}, const Options& options = {});
+  ~Translation() override;
+  Translation(const Translation&) = delete;
+  Translation& operator=(const Translation&) = delete;
+
+  void Begin(const Syntax::ProcedureNode& program, Syntax::Origin at) override;
+  bool Take(Syntax::Statement statement) override;
+
+  std::unique_ptr<llvm::Module> Finish(const Syntax::ProcedureNode& program,
+                                       std::vector<std::vector<llvm::Function*>>* pieces = nullptr);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace Native
