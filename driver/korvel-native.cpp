@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,9 +21,9 @@
 #include "backend/native/Link.h"
 #include "backend/native/Translate.h"
 #include "driver/CommandLine.h"
-#include "frontend/Compiler.h"
 #include "driver/ExitStatus.h"
 #include "driver/Messages.h"
+#include "frontend/Compiler.h"
 #include "llvm/Support/raw_ostream.h"
 #include "textio/ConsoleOutput.h"
 #include "textio/Runtime.h"
@@ -93,20 +94,24 @@ void MakeLocal(llvm::Module& module) {
 // The batches of long bodies compile a few at once, as they come.
 constexpr unsigned batchThreads = 4;
 
+using Objects = std::vector<std::unique_ptr<TemporaryObject>>;
+
 // `objects` are those of the batches, which the module's own join.
-void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>& pieces,
-           std::vector<llvm::SmallVector<char, 0>> objects, const std::string& output, int optimisation) {
+void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>& pieces, Objects objects,
+           const std::string& output, int optimisation) {
   MakeLocal(module);
   std::size_t instructions = 0;
   for (const llvm::Function& f : module) instructions += f.getInstructionCount();
   std::size_t parts = std::min<std::size_t>(Native::Processors(), instructions / Native::partSize);
   if (parts > 1 && pieces.size() > 1) {
     for (auto& object : Native::CompileInParts(module, pieces, static_cast<unsigned>(parts), optimisation))
-      objects.push_back(std::move(object));
+      objects.push_back(std::make_unique<TemporaryObject>(object));
   } else {
     auto machine = Native::BuildTarget(optimisation);
     Native::Optimise(module, *machine);
-    Native::EmitObject(module, *machine, objects.emplace_back());
+    llvm::SmallVector<char, 0> object;
+    Native::EmitObject(module, *machine, object);
+    objects.push_back(std::make_unique<TemporaryObject>(object));
   }
   // A place that cannot take the executable is found before the linker
   // runs, and said in one line.
@@ -114,10 +119,8 @@ void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>
   int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0777);
   if (fd < 0) Stop("cannot write '" + output + "': " + std::strerror(errno), ExitStatus::failed);
   ::close(fd);
-  std::vector<std::unique_ptr<TemporaryObject>> files;
   std::vector<std::string> paths;
-  for (const auto& object : objects)
-    paths.push_back(files.emplace_back(std::make_unique<TemporaryObject>(object))->Path());
+  for (const auto& object : objects) paths.push_back(object->Path());
   try {
     Native::Link(paths, output);
   } catch (const std::runtime_error& e) {
@@ -159,11 +162,22 @@ void Body() {
       ShowIr(*Native::Translate(*program, source.name, *context, &pieces, {}, options), request.optimisation);
     } else {
       // A long body is translated as it is read, and its parts go to be
-      // compiled as they are done, so that neither its tree nor its IR is
-      // ever held whole.
+      // compiled as they are done, each object then written out or loaded,
+      // so that neither its tree nor its IR nor its objects are ever held
+      // whole.
       bool build = request.command == Command::build;
+      std::optional<Native::Jit> jit;
+      if (!build) jit.emplace(request.optimisation, request.debugInfo);
+      Objects objects;
+      auto done = [&](llvm::SmallVectorImpl<char>& object) {
+        if (build)
+          objects.push_back(std::make_unique<TemporaryObject>(object));
+        else
+          jit->Add(object);
+      };
       unsigned threads = std::min(Native::Processors(), batchThreads);
-      Native::BatchCompiler batches(build ? Native::BuildTarget : Native::JitTarget, request.optimisation, threads);
+      Native::BatchCompiler batches(build ? Native::BuildTarget : Native::JitTarget, request.optimisation, threads,
+                                    done);
       auto compile = [&](llvm::Module& batch) {
         if (build) MakeLocal(batch);
         batches.Add(batch);
@@ -172,13 +186,12 @@ void Body() {
       const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request), &translation);
       if (!program) ExitStatus::Leave(ExitStatus::mistakes);
       auto module = translation.Finish(*program, &pieces);
-      auto objects = batches.Finish();
+      batches.Finish();
       if (build) {
         Build(*module, pieces, std::move(objects), output, request.optimisation);
       } else {
         RunErrors::SetSourceName(source.name);
-        Native::RunInJit(std::move(module), std::move(context), std::move(objects), request.optimisation,
-                         request.debugInfo);
+        jit->Run(std::move(module));
       }
     }
   } catch (const std::runtime_error& e) {

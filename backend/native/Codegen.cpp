@@ -253,7 +253,7 @@ void BatchCompiler::Collect() {
   running_.pop_front();
   if (job->thread.joinable()) job->thread.join();
   if (job->problem && !problem_) problem_ = job->problem;
-  objects_.push_back(std::move(job->object));
+  if (!problem_) done_(job->object);
 }
 
 void BatchCompiler::Add(const llvm::Module& module) {
@@ -264,10 +264,9 @@ void BatchCompiler::Add(const llvm::Module& module) {
   added.thread = ThreadFor([this, &added] { Compile(added); });
 }
 
-std::vector<llvm::SmallVector<char, 0>> BatchCompiler::Finish() {
+void BatchCompiler::Finish() {
   while (!running_.empty()) Collect();
   if (problem_) std::rethrow_exception(problem_);
-  return std::move(objects_);
 }
 
 std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -59,23 +60,25 @@ std::vector<llvm::SmallVector<char, 0>> CompileInParts(llvm::Module& module,
 
 // Compiles modules as they come, a few at once, each read from its bitcode
 // into a context of its own in a thread, as a partition is (see
-// CompileInParts), and gives one object for each. The module handed in is
-// written out at once and may go; at most `threads` are compiled at a time,
-// and Add waits for the oldest beyond that, so that the IR held at once is a
-// few modules' whatever the program's size.
+// CompileInParts), and hands each one's object to `done`, in the order they
+// came, on the thread that adds them. The module handed in is written out at
+// once and may go; at most `threads` are compiled at a time, and Add waits
+// for the oldest beyond that, so that the IR and the objects held at once
+// are a few modules' whatever the program's size.
 class BatchCompiler {
 public:
   using Target = std::unique_ptr<llvm::TargetMachine> (*)(int optimisation);
-  BatchCompiler(Target target, int optimisation, unsigned threads)
-      : target_(target), optimisation_(optimisation), threads_(std::max(threads, 1u)) {}
+  using Done = std::function<void(llvm::SmallVectorImpl<char>& object)>;
+  BatchCompiler(Target target, int optimisation, unsigned threads, Done done)
+      : target_(target), optimisation_(optimisation), threads_(std::max(threads, 1u)), done_(std::move(done)) {}
   BatchCompiler(const BatchCompiler&) = delete;
   BatchCompiler& operator=(const BatchCompiler&) = delete;
   ~BatchCompiler();
 
   void Add(const llvm::Module& module);
-  // Every module's object, in the order they came; throws the first
-  // problem of any.
-  std::vector<llvm::SmallVector<char, 0>> Finish();
+  // Every module's object handed on; throws the first problem of any, after
+  // which no object is.
+  void Finish();
 
 private:
   struct Job {
@@ -90,8 +93,8 @@ private:
   Target target_;
   int optimisation_;
   unsigned threads_;
+  Done done_;
   std::deque<std::unique_ptr<Job>> running_;
-  std::vector<llvm::SmallVector<char, 0>> objects_;
   std::exception_ptr problem_;
 };
 

@@ -3,93 +3,128 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "backend/native/Codegen.h"
 #include "backend/native/runtime/Calls.h"
 #include "llvm/ExecutionEngine/JITEventListener.h"
+#include "llvm/ExecutionEngine/JITSymbol.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
-#include "llvm/ExecutionEngine/Orc/LLJIT.h"
-#include "llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h"
+#include "llvm/ExecutionEngine/RuntimeDyld.h"
 #include "llvm/ExecutionEngine/SectionMemoryManager.h"
+#include "llvm/Object/ObjectFile.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/SmallVectorMemoryBuffer.h"
 
 namespace Native {
-namespace {
 
-template <class T>
-T Must(llvm::Expected<T> value, const char* what) {
-  if (!value) throw std::runtime_error(std::string("internal error: ") + what + ": " + llvm::toString(value.takeError()));
-  return std::move(*value);
-}
-
-void Must(llvm::Error error, const char* what) {
-  if (error) throw std::runtime_error(std::string("internal error: ") + what + ": " + llvm::toString(std::move(error)));
-}
-
-llvm::orc::JITTargetMachineBuilder MachineBuilder(int optimisation) {
-  auto builder = Must(llvm::orc::JITTargetMachineBuilder::detectHost(), "no target for this machine");
-  builder.setCodeGenOptLevel(CodeGenLevel(optimisation));
+std::unique_ptr<llvm::TargetMachine> JitTarget(int optimisation) {
+  auto builder = llvm::orc::JITTargetMachineBuilder::detectHost();
+  if (!builder)
+    throw std::runtime_error("internal error: no target for this machine: " + llvm::toString(builder.takeError()));
+  builder->setCodeGenOptLevel(CodeGenLevel(optimisation));
   // The JIT's default, the large code model, reaches every address through
   // a register; the program is small and its memory close together, so the
   // small model's direct calls and addresses serve, as in a built program.
-  builder.setCodeModel(llvm::CodeModel::Small);
-  builder.setRelocationModel(llvm::Reloc::PIC_);
-  return builder;
+  builder->setCodeModel(llvm::CodeModel::Small);
+  builder->setRelocationModel(llvm::Reloc::PIC_);
+  auto machine = builder->createTargetMachine();
+  if (!machine) throw std::runtime_error("internal error: no target machine: " + llvm::toString(machine.takeError()));
+  return std::move(*machine);
 }
 
-}  // namespace
+// The linker, its memory, and the names that the program reaches the
+// runtime by: those alone, and what LLVM itself may call for a large copy or
+// clear, given by address so that no symbol table of this program is
+// searched.
+struct Jit::State final : llvm::LegacyJITSymbolResolver {
+  State(int optimisation, bool debugInfo) : optimisation(optimisation), debugInfo(debugInfo) {
+    linker.setProcessAllSections(debugInfo);  // the debug sections too, with their relocations resolved
+  }
 
-std::unique_ptr<llvm::TargetMachine> JitTarget(int optimisation) {
-  return Must(MachineBuilder(optimisation).createTargetMachine(), "no target machine");
-}
+  llvm::JITSymbol findSymbolInLogicalDylib(const std::string&) override { return nullptr; }
+  llvm::JITSymbol findSymbol(const std::string& name) override {
+    auto at = runtime.find(name);
+    if (at == runtime.end()) return nullptr;
+    return llvm::JITSymbol(at->second, llvm::JITSymbolFlags::Exported);
+  }
 
-void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
-              std::vector<llvm::SmallVector<char, 0>> objects, int optimisation, bool debugInfo) {
-  auto builder = MachineBuilder(optimisation);
-  auto machine = Must(builder.createTargetMachine(), "no target machine");
-  Optimise(*module, *machine);
+  void Check(const char* what) {
+    if (linker.hasError())
+      throw std::runtime_error(std::string("internal error: ") + what + ": " + linker.getErrorString().str());
+  }
 
-  llvm::orc::LLJITBuilder jitBuilder;
-  jitBuilder.setJITTargetMachineBuilder(std::move(builder));
-  if (debugInfo)
-    jitBuilder.setObjectLinkingLayerCreator([](llvm::orc::ExecutionSession& session, const llvm::Triple&) {
-      auto layer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
-          session, [] { return std::make_unique<llvm::SectionMemoryManager>(); });
-      // The debug sections too, with their relocations resolved.
-      layer->setProcessAllSections(true);
-      layer->registerJITEventListener(*llvm::JITEventListener::createGDBRegistrationListener());
-      return std::unique_ptr<llvm::orc::ObjectLayer>(std::move(layer));
-    });
-  auto jit = Must(jitBuilder.create(), "no JIT");
-  // The program reaches the runtime through these names only, and through
-  // what LLVM itself may call for a large copy or clear. Given by address,
-  // so that no symbol table of this program is searched.
-  llvm::orc::MangleAndInterner mangle(jit->getExecutionSession(), jit->getDataLayout());
-  auto flags = llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable;
-  auto data = llvm::JITSymbolFlags::Exported;
-  llvm::orc::SymbolMap runtime{
-      {mangle("korvel_write"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_write, flags)},
-      {mangle("korvel_read"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_read, flags)},
-      {mangle("korvel_fail"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_fail, flags)},
-      {mangle("korvel_stack_limit"), llvm::JITEvaluatedSymbol::fromPointer(&korvel_stack_limit, data)},
-      {mangle("memset"), llvm::JITEvaluatedSymbol::fromPointer(&::memset, flags)},
-      {mangle("memcpy"), llvm::JITEvaluatedSymbol::fromPointer(&::memcpy, flags)},
-      {mangle("memmove"), llvm::JITEvaluatedSymbol::fromPointer(&::memmove, flags)},
+  llvm::JITTargetAddress Address(const char* name) {
+    llvm::JITEvaluatedSymbol symbol = linker.getSymbol(name);
+    if (!symbol) throw std::runtime_error(std::string("internal error: the program has no ") + name);
+    return symbol.getAddress();
+  }
+
+  const int optimisation;
+  const bool debugInfo;
+  const std::unordered_map<std::string, llvm::JITTargetAddress> runtime{
+      {"korvel_write", llvm::pointerToJITTargetAddress(&korvel_write)},
+      {"korvel_read", llvm::pointerToJITTargetAddress(&korvel_read)},
+      {"korvel_fail", llvm::pointerToJITTargetAddress(&korvel_fail)},
+      {"korvel_stack_limit", llvm::pointerToJITTargetAddress(&korvel_stack_limit)},
+      {"memset", llvm::pointerToJITTargetAddress(&::memset)},
+      {"memcpy", llvm::pointerToJITTargetAddress(&::memcpy)},
+      {"memmove", llvm::pointerToJITTargetAddress(&::memmove)},
   };
-  Must(jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(runtime))), "runtime symbols");
-  for (auto& object : objects)
-    Must(jit->addObjectFile(std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "batch", false)),
-         "adding the program");
-  Must(jit->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))), "adding the program");
-  auto entry = Must(jit->lookup("korvel_main"), "compiling the program");
-  auto stackWords = Must(jit->lookup("korvel_stack_words"), "compiling the program");
-  auto stackReserve = Must(jit->lookup("korvel_stack_reserve"), "compiling the program");
-  auto runInfo = Must(jit->lookup("korvel_run_info"), "compiling the program");
-  NativeRuntime::Run(reinterpret_cast<void (*)()>(entry.getAddress()),
-                     *reinterpret_cast<const std::uint64_t*>(stackWords.getAddress()),
-                     *reinterpret_cast<const std::uint64_t*>(stackReserve.getAddress()),
-                     *reinterpret_cast<const korvel_run_info*>(runInfo.getAddress()));
+  llvm::SectionMemoryManager memory;
+  llvm::RuntimeDyld linker{memory, *this};
+  // With -g: every object as loaded, for the debugger.
+  struct Loaded {
+    std::unique_ptr<llvm::MemoryBuffer> bytes;
+    std::unique_ptr<llvm::object::ObjectFile> file;
+    std::unique_ptr<llvm::RuntimeDyld::LoadedObjectInfo> info;
+  };
+  std::vector<Loaded> kept;
+};
+
+Jit::Jit(int optimisation, bool debugInfo) : state_(std::make_unique<State>(optimisation, debugInfo)) {}
+
+Jit::~Jit() = default;
+
+void Jit::Add(llvm::SmallVectorImpl<char>& object) {
+  State& s = *state_;
+  std::unique_ptr<llvm::MemoryBuffer> owned;
+  llvm::MemoryBufferRef bytes(llvm::StringRef(object.data(), object.size()), "program");
+  if (s.debugInfo) {
+    owned = std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "program", false);
+    bytes = owned->getMemBufferRef();
+  }
+  auto file = llvm::object::ObjectFile::createObjectFile(bytes);
+  if (!file) throw std::runtime_error("internal error: an object does not read: " + llvm::toString(file.takeError()));
+  std::unique_ptr<llvm::RuntimeDyld::LoadedObjectInfo> info = s.linker.loadObject(**file);
+  s.Check("loading the program");
+  if (s.debugInfo) s.kept.push_back({std::move(owned), std::move(*file), std::move(info)});
+}
+
+void Jit::Run(std::unique_ptr<llvm::Module> module) {
+  State& s = *state_;
+  {
+    auto machine = JitTarget(s.optimisation);
+    Optimise(*module, *machine);
+    llvm::SmallVector<char, 0> object;
+    EmitObject(*module, *machine, object);
+    module.reset();
+    Add(object);
+  }
+  s.linker.resolveRelocations();
+  s.Check("linking the program");
+  s.linker.registerEHFrames();
+  std::string problem;
+  if (s.memory.finalizeMemory(&problem)) throw std::runtime_error("internal error: the program's memory: " + problem);
+  if (s.debugInfo) {
+    llvm::JITEventListener* debugger = llvm::JITEventListener::createGDBRegistrationListener();
+    for (std::size_t i = 0; i < s.kept.size(); ++i) debugger->notifyObjectLoaded(i, *s.kept[i].file, *s.kept[i].info);
+  }
+  NativeRuntime::Run(reinterpret_cast<void (*)()>(s.Address("korvel_main")),
+                     *reinterpret_cast<const std::uint64_t*>(s.Address("korvel_stack_words")),
+                     *reinterpret_cast<const std::uint64_t*>(s.Address("korvel_stack_reserve")),
+                     *reinterpret_cast<const korvel_run_info*>(s.Address("korvel_run_info")));
 }
 
 }  // namespace Native

@@ -1,12 +1,10 @@
-// run --native: the program compiled in memory by LLVM's JIT and run in
-// this process, on the runtime's stack, with the runtime's calls.
+// run --native: the program compiled in memory and run in this process, on
+// the runtime's stack, with the runtime's calls.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "llvm/ADT/SmallVector.h"
-#include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Target/TargetMachine.h"
 
@@ -16,12 +14,29 @@ namespace Native {
 // or -O2.
 std::unique_ptr<llvm::TargetMachine> JitTarget(int optimisation = 2);
 
-// The module comes unoptimised from Translate; it is optimised for this
-// machine's processor, compiled and run with the objects that were compiled
-// apart for JitTarget (see BatchCompiler). Returns when the program ends.
-// With `debugInfo`, each object is announced to a debugger through the
-// interface that gdb and lldb watch for code made at run time.
-void RunInJit(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
-              std::vector<llvm::SmallVector<char, 0>> objects = {}, int optimisation = 2, bool debugInfo = false);
+// The program's objects loaded into this process's memory as they come, one
+// linker for them all, so that an object's bytes may go once it is loaded:
+// those of a long body's batches (see BatchCompiler), then the module's own.
+// With `debugInfo`, each object is kept and announced to a debugger through
+// the interface that gdb and lldb watch for code made at run time.
+class Jit {
+public:
+  Jit(int optimisation, bool debugInfo);
+  ~Jit();
+  Jit(const Jit&) = delete;
+  Jit& operator=(const Jit&) = delete;
+
+  // An object compiled for JitTarget.
+  void Add(llvm::SmallVectorImpl<char>& object);
+
+  // The module, unoptimised from Translate, optimised for this machine's
+  // processor, compiled and loaded; then every object linked, and the
+  // program run. Returns when the program ends.
+  void Run(std::unique_ptr<llvm::Module> module);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace Native
