@@ -150,8 +150,12 @@ void Body() {
 
   Frontend::Source source;
   if (!Frontend::LoadSource(request.file.c_str(), source)) ExitStatus::Leave(ExitStatus::cannotStart);
-  const Native::Options options{
-      request.debugInfo, request.optimisation, {source.text, source.size}, request.maxSteps, request.maxOutput};
+  const Native::Options options{.debugInfo = request.debugInfo,
+                                .optimisation = request.optimisation,
+                                .sourceText = {source.text, source.size},
+                                .maxSteps = request.maxSteps,
+                                .maxOutput = request.maxOutput,
+                                .textInProcess = request.command == Command::run};
   try {
     Native::InitialiseTarget();
     auto context = std::make_unique<llvm::LLVMContext>();
@@ -167,7 +171,7 @@ void Body() {
       // whole.
       bool build = request.command == Command::build;
       std::optional<Native::Jit> jit;
-      if (!build) jit.emplace(request.optimisation, request.debugInfo);
+      if (!build) jit.emplace(request.optimisation, request.debugInfo, options.sourceText);
       Objects objects;
       auto done = [&](llvm::SmallVectorImpl<char>& object) {
         if (build)

@@ -39,7 +39,9 @@ std::unique_ptr<llvm::TargetMachine> JitTarget(int optimisation) {
 // clear, given by address so that no symbol table of this program is
 // searched.
 struct Jit::State final : llvm::LegacyJITSymbolResolver {
-  State(int optimisation, bool debugInfo) : optimisation(optimisation), debugInfo(debugInfo) {
+  State(int optimisation, bool debugInfo, std::string_view sourceText)
+      : optimisation(optimisation), debugInfo(debugInfo) {
+    runtime.emplace("korvel_source_text", llvm::pointerToJITTargetAddress(sourceText.data()));
     linker.setProcessAllSections(debugInfo);  // the debug sections too, with their relocations resolved
   }
 
@@ -63,7 +65,7 @@ struct Jit::State final : llvm::LegacyJITSymbolResolver {
 
   const int optimisation;
   const bool debugInfo;
-  const std::unordered_map<std::string, llvm::JITTargetAddress> runtime{
+  std::unordered_map<std::string, llvm::JITTargetAddress> runtime{
       {"korvel_write", llvm::pointerToJITTargetAddress(&korvel_write)},
       {"korvel_read", llvm::pointerToJITTargetAddress(&korvel_read)},
       {"korvel_fail", llvm::pointerToJITTargetAddress(&korvel_fail)},
@@ -83,7 +85,8 @@ struct Jit::State final : llvm::LegacyJITSymbolResolver {
   std::vector<Loaded> kept;
 };
 
-Jit::Jit(int optimisation, bool debugInfo) : state_(std::make_unique<State>(optimisation, debugInfo)) {}
+Jit::Jit(int optimisation, bool debugInfo, std::string_view sourceText)
+    : state_(std::make_unique<State>(optimisation, debugInfo, sourceText)) {}
 
 Jit::~Jit() = default;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Module.h"
@@ -18,10 +19,12 @@ std::unique_ptr<llvm::TargetMachine> JitTarget(int optimisation = 2);
 // linker for them all, so that an object's bytes may go once it is loaded:
 // those of a long body's batches (see BatchCompiler), then the module's own.
 // With `debugInfo`, each object is kept and announced to a debugger through
-// the interface that gdb and lldb watch for code made at run time.
+// the interface that gdb and lldb watch for code made at run time. The
+// program reaches `sourceText`, which must outlive it, as korvel_source_text
+// (see Options::textInProcess).
 class Jit {
 public:
-  Jit(int optimisation, bool debugInfo);
+  Jit(int optimisation, bool debugInfo, std::string_view sourceText);
   ~Jit();
   Jit(const Jit&) = delete;
   Jit& operator=(const Jit&) = delete;

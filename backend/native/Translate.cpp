@@ -110,8 +110,7 @@ public:
   // program's height grows with it, and the machine's stack is sized by
   // the last.
   void BeginBody(const Syntax::ProcedureNode& program, Belvano::Origin at) {
-    Start(program);
-    procedures_.front().size = SIZE_MAX;
+    Start(program, true);
     DefineStart(0);
     if (debug_) debug_->At(builder_, Syntax::Position::FromWord(at));
     ++now_.nodes;  // the begin ... end, as StatementHere counts it
@@ -182,6 +181,12 @@ private:
   std::vector<llvm::Function*> functions_;
   std::unordered_map<const Syntax::ProcedureNode*, std::size_t> indexOf_;
   std::unordered_map<const Syntax::VariableNode*, llvm::GlobalVariable*> globals_;
+  // A program whose body is in parts keeps its variables in one array
+  // instead, which it hands to its parts as a procedure hands its frame: a
+  // part then reaches them from that address, with no relocation for each
+  // use in its object (see StartVariables).
+  llvm::GlobalVariable* programFrame_ = nullptr;
+  std::unordered_map<const Syntax::VariableNode*, unsigned> programIndex_;
 
   // The function being emitted: the procedure's own or one of its parts;
   // where each variable that it reaches lives, and where the procedure's
@@ -211,21 +216,38 @@ private:
 
   // Everything before the definitions: the procedures, the program's
   // variables and every function's declaration.
-  void Start(const Syntax::ProcedureNode& program) {
+  // A streamed body is long, and so in parts.
+  void Start(const Syntax::ProcedureNode& program, bool streamed = false) {
     procedures_ = CollectProcedures(program, options_.debugInfo && options_.optimisation == 0);
+    if (streamed) procedures_.front().size = SIZE_MAX;
     if (options_.debugInfo)
       debug_ = std::make_unique<DebugInfo>(module_, module_.getModuleIdentifier().c_str(), procedures_,
                                            options_.optimisation > 0);
     stackWords_ = StackWords();
-    for (const Syntax::VariableNode* v : procedures_.front().variables) {
+    StartVariables(procedures_.front());
+    for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
+    parts_.resize(procedures_.size());
+  }
+
+  // The program's variables: a global each, or, for a body in parts, one
+  // array of them all. A debugger is shown the globals.
+  void StartVariables(const Procedure& program) {
+    const std::vector<const Syntax::VariableNode*>& variables = program.variables;
+    if (program.size > partNodes && !debug_ && !variables.empty()) {
+      auto* type = llvm::ArrayType::get(i64_, variables.size());
+      programFrame_ = new llvm::GlobalVariable(module_, type, false, llvm::GlobalValue::InternalLinkage,
+                                               llvm::ConstantAggregateZero::get(type), "korvel.variables");
+      programFrame_->setAlignment(llvm::Align(8));
+      for (std::size_t i = 0; i < variables.size(); ++i) programIndex_[variables[i]] = static_cast<unsigned>(i);
+      return;
+    }
+    for (const Syntax::VariableNode* v : variables) {
       auto* g = new llvm::GlobalVariable(module_, i64_, false, llvm::GlobalValue::InternalLinkage,
                                          llvm::ConstantInt::get(i64_, 0), NameOf(v->name));
       g->setAlignment(llvm::Align(8));
       globals_[v] = g;
       if (debug_) debug_->Global(*g, *v);
     }
-    for (std::size_t i = 0; i < procedures_.size(); ++i) Declare(i);
-    parts_.resize(procedures_.size());
   }
 
   // The procedures' definitions, after the program block's, and the last
@@ -389,7 +411,9 @@ private:
     captureIndex_.clear();
     for (std::size_t i = 0; i < p.variables.size(); ++i) frameIndex_[p.variables[i]] = static_cast<unsigned>(i);
     for (std::size_t i = 0; i < p.captures.size(); ++i) captureIndex_[p.captures[i]] = static_cast<unsigned>(i);
-    if (!isProgram && !p.variables.empty()) {
+    if (isProgram && programFrame_) {
+      now_.frame = llvm::ConstantExpr::getBitCast(programFrame_, i64_->getPointerTo());
+    } else if (!isProgram && !p.variables.empty()) {
       auto bytes = 8 * static_cast<std::uint64_t>(p.variables.size());
       now_.frame = builder_.CreateAlloca(i64_, builder_.getInt64(p.variables.size()), "frame");
       builder_.CreateMemSet(now_.frame, builder_.getInt8(0), bytes, llvm::MaybeAlign(8));
@@ -411,7 +435,15 @@ private:
   }
 
   llvm::Value* Address(const Syntax::VariableNode* v) {
-    if (v->level == 0) return globals_.at(v);
+    if (v->level == 0 && !programFrame_) return globals_.at(v);
+    if (v->level == 0 && procedureIndex_ != 0) {
+      // An instruction, not a constant: a batch's function finds the array
+      // among its operands (see Flush), and the optimiser folds it.
+      return builder_.Insert(
+          llvm::GetElementPtrInst::CreateInBounds(programFrame_->getValueType(), programFrame_,
+                                                  {builder_.getInt64(0), builder_.getInt64(programIndex_.at(v))}),
+          NameOf(v->name));
+    }
     auto at = now_.addresses.find(v);
     if (at != now_.addresses.end()) return at->second;
     // A procedure in parts: the first use in a function finds the address.
@@ -962,8 +994,17 @@ void DefineRunInfo(llvm::Module& module, const Translator& translator, const Opt
     return new llvm::GlobalVariable(module, data->getType(), true, llvm::GlobalValue::PrivateLinkage, data, name);
   };
   auto* namesArray = constantText(names, "korvel.names");
-  std::string source = ShownSource(settings.sourceText, translator.ShownLines());
-  auto* sourceArray = constantText(source, "korvel.source");
+  std::string shown;
+  std::string_view source = settings.sourceText;
+  llvm::GlobalVariable* sourceArray;
+  if (settings.textInProcess) {
+    sourceArray = new llvm::GlobalVariable(module, llvm::Type::getInt8Ty(context), true,
+                                           llvm::GlobalValue::ExternalLinkage, nullptr, "korvel_source_text");
+  } else {
+    shown = ShownSource(source, translator.ShownLines());
+    source = shown;
+    sourceArray = constantText(source, "korvel.source");
+  }
   auto* pointer = llvm::Type::getInt8PtrTy(context);
   std::vector<llvm::Type*> fields;
   std::vector<llvm::Constant*> values;

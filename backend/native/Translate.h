@@ -40,13 +40,16 @@ namespace Native {
 // shows them all; without -g the IR is the same at every level. The source's
 // text (for the line of a run-time error) and the limits of the run are baked
 // into the module as korvel_run_info (a step limit makes each call and each
-// test of a while's condition count itself first: backend/Steps.h).
+// test of a while's condition count itself first: backend/Steps.h). With
+// `textInProcess`, as in run --native, the text is not copied: the module
+// reaches it as korvel_source_text, which the JIT gives as the text itself.
 using Batch = std::function<void(llvm::Module&)>;
 struct Options {
   bool debugInfo = false;
   int optimisation = 2;
   std::string_view sourceText;
   std::optional<std::uint64_t> maxSteps, maxOutput;
+  bool textInProcess = false;
 };
 std::unique_ptr<llvm::Module> Translate(const Syntax::ProcedureNode& program, const char* sourceName,
                                         llvm::LLVMContext& context,

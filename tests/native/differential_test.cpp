@@ -302,15 +302,20 @@ const LongBodyCase longBodyCases[] = {
                                   "  ! y;\n  y := y / (x - 1);\n" + Repeated("  ! x;\n", 300) + "end.\n"},
     {"procedureWithNestedHelper",
      "var total;\nprocedure outer;\n  var a, b, depth;\n  procedure helper;\n  begin a := a + b; b := b + 1 end;\n"
-     "begin\n  depth := total;\n" + Repeated("  call helper; a := a - depth;\n", 800) +
+     "begin\n  depth := total;\n" +
+         Repeated("  call helper; a := a - depth;\n", 800) +
          "  total := total + 1;\n  if total < 4 then call outer;\n  ! a; ! b\nend;\nbegin call outer; ! total end.\n"},
-    {"capturesAcrossParts",
-     "var r;\nprocedure p;\n  var a, b;\n  procedure q;\n    var c;\n  begin\n" +
-         Repeated("    c := c + a; b := b - c; a := a + 1;\n", 500) + "    r := c + b\n  end;\nbegin a := 3; call q; ! a; ! b end;\n"
-         "begin call p; ! r end.\n"},
+    {"capturesAcrossParts", "var r;\nprocedure p;\n  var a, b;\n  procedure q;\n    var c;\n  begin\n" +
+                                Repeated("    c := c + a; b := b - c; a := a + 1;\n", 500) +
+                                "    r := c + b\n  end;\nbegin a := 3; call q; ! a; ! b end;\n"
+                                "begin call p; ! r end.\n"},
     {"deepIfs", "var x;\nbegin\n  x := 2;\n" + Repeated("  " + DeepIfs(900, "begin ! x; x := x + 1 end") + ";\n", 6) +
                     "  " + DeepIfs(500, "x := x * (0 - 3)") + ";\n  ! x; x := x / (x - x)\nend.\n"},
-    {"loopsInParts", "var i, s;\nbegin\n" + Repeated("  i := 0; while i < 10 do begin s := s + i; i := i + 1 end;\n", 400) +
+    {"programVariablesFromPartsOfBoth", "var t, u;\nprocedure p;\n  var a;\nbegin\n" +
+                                            Repeated("  a := a + 1; t := t + a; u := u - 1;\n", 500) + "end;\nbegin\n" +
+                                            Repeated("  call p; u := u + t / 3;\n", 700) + "  ! t; ! u\nend.\n"},
+    {"loopsInParts", "var i, s;\nbegin\n" +
+                         Repeated("  i := 0; while i < 10 do begin s := s + i; i := i + 1 end;\n", 400) +
                          "  ! s\nend.\n"},
 };
 
