@@ -114,10 +114,11 @@ void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>
     objects.push_back(std::make_unique<TemporaryObject>(object));
   }
   // A place that cannot take the executable is found before the linker
-  // runs, and said in one line.
+  // runs, and said in one line. The problems are thrown, so that the
+  // objects are removed on the way out.
   bool existed = ::access(output.c_str(), F_OK) == 0;
   int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0777);
-  if (fd < 0) Stop("cannot write '" + output + "': " + std::strerror(errno), ExitStatus::failed);
+  if (fd < 0) throw std::runtime_error("cannot write '" + output + "': " + std::strerror(errno));
   ::close(fd);
   std::vector<std::string> paths;
   for (const auto& object : objects) paths.push_back(object->Path());
@@ -125,7 +126,7 @@ void Build(llvm::Module& module, const std::vector<std::vector<llvm::Function*>>
     Native::Link(paths, output);
   } catch (const std::runtime_error& e) {
     if (!existed) ::unlink(output.c_str());
-    Stop("cannot write '" + output + "': " + e.what(), ExitStatus::failed);
+    throw std::runtime_error("cannot write '" + output + "': " + e.what());
   }
 }
 
@@ -188,7 +189,10 @@ void Body() {
       };
       Native::Translation translation(source.name, *context, compile, options);
       const Syntax::ProcedureNode* program = Frontend::Compile(source, Messages::WarningsOf(request), &translation);
-      if (!program) ExitStatus::Leave(ExitStatus::mistakes);
+      if (!program) {
+        objects.clear();  // those of the body's first parts
+        ExitStatus::Leave(ExitStatus::mistakes);
+      }
       auto module = translation.Finish(*program, &pieces);
       batches.Finish();
       if (build) {

@@ -66,6 +66,34 @@ TEST(Build, MistakesAreReportedAsByCheckAndNothingIsWritten) {
   EXPECT_TRUE(Same(check, Korvel(dir, {"code", "--llvm", sourceFile})));
 }
 
+// A long body's first parts are compiled while the rest is read: a mistake
+// at its end, or a place that cannot take the executable, leaves none of
+// their objects behind.
+TEST(Build, ALongBodysObjectsAreRemovedWhenNothingIsBuilt) {
+  testing_support::TempDir dir;
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += "  x := x + 1;\n";
+  dir.Write("late.pl0", "var x;\nbegin\n" + body + "  x := y\nend.\n");
+  dir.Write("good.pl0", "var x;\nbegin\n" + body + "  ! x\nend.\n");
+  std::filesystem::create_directory(dir.path() / "tmp");
+  auto korvel = [&](std::vector<std::string> args) {
+    return RunProgram(
+        "korvel",
+        {.args = std::move(args), .dir = dir.path(), .environment = {"TMPDIR=" + (dir.path() / "tmp").string()}});
+  };
+  testing_support::Outcome late = korvel({"build", "late.pl0"});
+  EXPECT_EQ(late.status, 1);
+  EXPECT_NE(late.err.find("late.pl0:5003:8: error: 'y' is not declared"), std::string::npos) << late.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "late"));
+  EXPECT_EQ(korvel({"run", "--native", "late.pl0"}).status, 1);
+  testing_support::Outcome unwritable = korvel({"build", "good.pl0", "-o", "no/such/dir/good"});
+  EXPECT_EQ(unwritable.status, 3);
+  EXPECT_EQ(unwritable.err, "korvel: cannot write 'no/such/dir/good': No such file or directory\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
+  EXPECT_EQ(korvel({"build", "good.pl0"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
+}
+
 TEST(Build, MissingSourceIsReportedAsByRun) {
   testing_support::TempDir dir;
   testing_support::Outcome run = Korvel(dir, {"run", "absent.pl0"});
