@@ -1030,9 +1030,11 @@ void DefineRunInfo(llvm::Module& module, const Translator& translator, const Opt
 struct Translation::State {
   State(const char* sourceName, llvm::LLVMContext& context, const Batch& batch, const Options& options)
       : module(std::make_unique<llvm::Module>(sourceName, context)),
-        translator(context, *module, batch, options),
+        batch(batch),
+        translator(context, *module, this->batch, options),
         options(options) {}
   std::unique_ptr<llvm::Module> module;
+  Batch batch;  // the translator's, for as long as it lasts
   Translator translator;
   Options options;
   const Syntax::ProcedureNode* program = nullptr;  // once its body has begun
