@@ -215,8 +215,8 @@ private:
   std::vector<std::vector<llvm::Function*>> parts_;  // of each procedure
 
   // Everything before the definitions: the procedures, the program's
-  // variables and every function's declaration.
-  // A streamed body is long, and so in parts.
+  // variables and every function's declaration. A streamed body is long,
+  // and so in parts.
   void Start(const Syntax::ProcedureNode& program, bool streamed = false) {
     procedures_ = CollectProcedures(program, options_.debugInfo && options_.optimisation == 0);
     if (streamed) procedures_.front().size = SIZE_MAX;
