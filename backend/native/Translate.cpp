@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "backend/CheckedArithmetic.h"
@@ -1041,7 +1042,7 @@ struct Translation::State {
   Belvano::Origin at = 0;
   // The body's first statements, kept in the tree until they pass a few
   // parts' worth: a shorter body is translated whole, as Translate does.
-  std::vector<Belvano::Statement> waiting;
+  std::vector<std::pair<Belvano::Statement, Figures>> waiting;
   std::uint64_t waitingNodes = 0;
   bool streaming = false;
 };
@@ -1065,13 +1066,13 @@ bool Translation::Take(Syntax::Statement statement) {
     s.translator.BodyStatement(statement, figures);
     return true;
   }
-  s.waiting.push_back(statement);
+  s.waiting.emplace_back(statement, figures);
   s.waitingNodes += figures.size;
   if (s.waitingNodes <= Translator::streamNodes) return false;
   s.streaming = true;
   s.translator.BeginBody(*s.program, s.at);
-  for (Belvano::Statement kept : s.waiting) s.translator.BodyStatement(kept, Measure(kept));
-  std::vector<Belvano::Statement>().swap(s.waiting);
+  for (auto [kept, measured] : s.waiting) s.translator.BodyStatement(kept, measured);
+  decltype(s.waiting)().swap(s.waiting);
   return true;
 }
 
